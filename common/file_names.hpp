@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "file_system.hpp"
+
+namespace rec {
+
+// The programs spell the same file with different capitals, so a name is
+// looked up without regard to ASCII case. Where several entries match, the
+// bytewise smallest wins so that every program reaches the same file; where
+// none does, the name is used as spelled (and so created with that spelling).
+std::string resolve_name(FileSystem& files, const std::string& name);
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b);
+
+}  // namespace rec

@@ -1,0 +1,72 @@
+#include "file_system.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace rec {
+namespace {
+
+class PosixFiles final : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override {
+    int fd;
+    do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  ssize_t pread(int fd, void* buf, size_t n, off_t at) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, at + static_cast<off_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+  }
+  ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + static_cast<off_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+  }
+  off_t size(int fd) override {
+    struct stat st {};
+    if (::fstat(fd, &st) < 0) return -1;
+    return st.st_size;
+  }
+  int fsync(int fd) override { return ::fsync(fd); }
+  int close(int fd) override { return ::close(fd); }
+  int rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str());
+  }
+  int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+  int list(const std::string& dir, std::vector<std::string>& names) override {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return -1;
+    names.clear();
+    while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    return 0;
+  }
+};
+
+}  // namespace
+
+FileSystem& posix_files() {
+  static PosixFiles files;
+  return files;
+}
+
+}  // namespace rec

@@ -1,0 +1,31 @@
+#pragma once
+// Every file operation of the programs goes through this interface, so that
+// tests can make any single call fail (the way SQLite's VFS allows).
+// Calls follow POSIX: -1 with errno set on failure.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace rec {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Files are always opened close-on-exec; flags are open(2)'s.
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t pread(int fd, void* buf, size_t n, off_t at) = 0;
+  virtual ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) = 0;
+  virtual off_t size(int fd) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int close(int fd) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  // Names in a directory, or -1 when it cannot be read.
+  virtual int list(const std::string& dir, std::vector<std::string>& names) = 0;
+};
+
+FileSystem& posix_files();
+
+}  // namespace rec

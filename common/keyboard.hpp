@@ -1,0 +1,42 @@
+#pragma once
+// Keys as the PC delivers them: an ordinary character, or 0 and a scan code.
+#include <optional>
+
+namespace rec {
+
+namespace scan {
+inline constexpr int alt_r = 19, alt_o = 24;
+inline constexpr int f1 = 59, f10 = 68;
+inline constexpr int home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79, down = 80,
+                     page_down = 81, insert = 82, del = 83;
+inline constexpr int ctrl_f3 = 96, ctrl_f4 = 97, ctrl_f5 = 98, ctrl_f6 = 99, ctrl_f10 = 103;
+inline constexpr int ctrl_end = 117, ctrl_home = 119;
+}  // namespace scan
+
+struct Key {
+  int first = 0;   // the character, or 0 for an extended key
+  int second = 0;  // the scan code of an extended key
+  static Key plain(int ch) { return Key{ch, 0}; }
+  static Key extended(int scan_code) { return Key{0, scan_code}; }
+  bool is_extended() const { return first == 0; }
+  // The code the key tables act on: the scan code for an extended key.
+  int code() const { return is_extended() ? second : first; }
+  bool operator==(const Key&) const = default;
+};
+
+// Thrown by a keyboard whose input has ended for good (the terminal hung up,
+// a test's key script ran out). It is not a failure: no error box follows.
+struct InputEnded {};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Returns at once: nothing, or the next key. Nothing is echoed.
+  virtual std::optional<Key> poll() = 0;
+  // Waits until a key arrives.
+  virtual Key wait_key() = 0;
+  // Waits for one character; an extended key reads as a single 0.
+  int wait_char() { return wait_key().first; }
+};
+
+}  // namespace rec

@@ -1,0 +1,67 @@
+#include "message_box.hpp"
+
+#include <string>
+#include <vector>
+
+namespace rec {
+namespace {
+
+struct Button {
+  const char* label;
+  int access;  // upper-case access key
+  int result;
+};
+
+constexpr int kTop = 10, kLeft = 20, kInner = 40;
+
+void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons, size_t selected) {
+  s.color(4, 7);
+  s.locate(kTop, kLeft);
+  s.print(repeat(201, 1) + repeat(205, kInner) + repeat(187, 1));
+  for (int r = 1; r <= 3; ++r) {
+    s.locate(kTop + r, kLeft);
+    s.print(repeat(186, 1) + std::string(kInner, ' ') + repeat(186, 1));
+  }
+  s.locate(kTop + 4, kLeft);
+  s.print(repeat(200, 1) + repeat(205, kInner) + repeat(188, 1));
+
+  s.color(0, 7);
+  s.locate(kTop + 1, kLeft + 2);
+  s.print(prompt.substr(0, kInner - 2));
+
+  int width = 0;
+  for (const auto& b : buttons) width += static_cast<int>(std::string_view(b.label).size()) + 4;
+  width += 2 * (static_cast<int>(buttons.size()) - 1);
+  int column = kLeft + 1 + (kInner - width) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const bool on = i == selected;
+    s.color(on ? 15 : 0, on ? 4 : 7);
+    s.locate(kTop + 3, column);
+    const std::string text = std::string("< ") + buttons[i].label + " >";
+    s.print(text);
+    column += static_cast<int>(text.size()) + 2;
+  }
+}
+
+}  // namespace
+
+int message_box(Console& console, std::string_view prompt, Buttons set) {
+  const std::vector<Button> buttons =
+      set == Buttons::yes_no ? std::vector<Button>{{"Yes", 'Y', answer::yes}, {"No", 'N', answer::no}}
+                             : std::vector<Button>{{"OK", 'O', answer::ok}, {"Cancel", 'C', answer::cancel}};
+  size_t selected = 0;
+  console.screen.hide_cursor();
+  for (;;) {
+    draw(console.screen, prompt, buttons, selected);
+    const Key k = console.keys.wait_key();
+    if (k == Key::plain(13)) return buttons[selected].result;
+    if (k == Key::plain(27)) return buttons.back().result;
+    if (k == Key::plain(9) || k == Key::extended(scan::right)) selected = (selected + 1) % buttons.size();
+    else if (k == Key::extended(15) || k == Key::extended(scan::left)) selected = (selected + buttons.size() - 1) % buttons.size();
+    else if (!k.is_extended())
+      for (const auto& b : buttons)
+        if (k.first == b.access || k.first == b.access - 'A' + 'a') return b.result;
+  }
+}
+
+}  // namespace rec

@@ -1,0 +1,20 @@
+#pragma once
+#include <string_view>
+
+#include "console.hpp"
+
+namespace rec {
+
+enum class Buttons { ok_cancel = 1, yes_no = 4 };
+
+namespace answer {
+inline constexpr int ok = 1, cancel = 2, yes = 6, no = 7;
+}
+
+// A modal box over the current screen: Enter takes the selected button (the
+// first at the start), the access keys (O, C; Y, N) choose directly, Left,
+// Right and Tab move the selection, Esc chooses the last button. The screen
+// under the box is not restored: every caller leaves or clears it next.
+int message_box(Console& console, std::string_view prompt, Buttons buttons);
+
+}  // namespace rec

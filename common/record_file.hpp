@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+#include "file_system.hpp"
+#include "record.hpp"
+
+namespace rec {
+
+// A record file opened for reading and writing, created empty when absent.
+// Records are numbered from 1; the count drops a trailing piece.
+class RecordFile {
+ public:
+  // The name is resolved without regard to case before it is opened.
+  RecordFile(FileSystem& files, const std::string& name);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  long long size_in_bytes() const;
+  long count() const { return static_cast<long>(size_in_bytes() / kRecordSize); }
+  // Beyond the end: the bytes that exist, then zero bytes.
+  Record read(long n) const;
+  // n at most count() + 1 in practice; below 1 is a failure.
+  void write(long n, const Record& record);
+  // The data reaches the disk before this returns.
+  void sync();
+  void close();
+
+ private:
+  FileSystem& files_;
+  std::string name_;
+  int fd_ = -1;
+};
+
+}  // namespace rec

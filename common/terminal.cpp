@@ -1,0 +1,349 @@
+#include "terminal.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+// term.h names every capability as a macro; these clash with ours.
+#undef tone
+#undef beep
+
+#include "cp437.hpp"
+#include "error.hpp"
+
+namespace rec {
+namespace {
+
+// Esc must act at once, yet the bytes of one key's sequence arrive together.
+constexpr int kEscapeDelayMs = 25;
+
+volatile sig_atomic_t g_resized = 0;
+// What the signal handlers need to give the terminal back; set up once the
+// terminal is taken, read only by the handlers.
+struct termios g_shell_modes;
+bool g_have_shell_modes = false;
+char g_restore_sequence[256];
+size_t g_restore_length = 0;
+
+void on_resize(int) { g_resized = 1; }
+
+void on_terminate(int sig) {
+  if (g_restore_length) {
+    ssize_t ignored = ::write(STDOUT_FILENO, g_restore_sequence, g_restore_length);
+    (void)ignored;
+  }
+  if (g_have_shell_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+  ::_exit(128 + sig);
+}
+
+std::string capability(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+const int kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Box characters fall back to the terminal's line-drawing set, and other
+// bytes to a plain ASCII look-alike, where the locale is not UTF-8.
+chtype fallback(unsigned char b) {
+  if (b >= 32 && b < 127) return b;
+  switch (b) {
+    case 179: case 186: case 180: case 185: case 181: case 182: case 183: case 184: case 187: case 188:
+    case 189: case 190: case 191: case 192: case 193: case 194: case 195: case 196: case 197: case 198:
+    case 199: case 200: case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208:
+    case 209: case 210: case 211: case 212: case 213: case 214: case 215: case 216: case 217: case 218:
+      break;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: return ACS_BLOCK;
+    case 0: case 255: return ' ';
+    case 24: case 30: return '^';
+    case 25: case 31: return 'v';
+    case 16: case 26: return '>';
+    case 17: case 27: return '<';
+    case 4: return ACS_DIAMOND;
+    case 248: return ACS_DEGREE;
+    case 241: return ACS_PLMINUS;
+    case 250: case 249: case 7: return ACS_BULLET;
+    default: return '?';
+  }
+  // Single and double lines both map to the single set.
+  switch (b) {
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 183: case 184: return ACS_URCORNER;
+    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
+    case 195: case 204: case 198: case 199: return ACS_LTEE;
+    case 180: case 185: case 181: case 182: return ACS_RTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    default: return ACS_PLUS;
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal(Screen& screen) : screen_(screen) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) throw TerminalUnusable("standard input and output must be a terminal");
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') throw TerminalUnusable("TERM is not set");
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) throw TerminalUnusable(std::string("unknown terminal type '") + term + "'");
+  const bool addressable = !capability("cup").empty() && !capability("clear").empty();
+  linux_console_ = std::string(term) == "linux";
+  const std::string ss = capability("Ss"), se = capability("Se");
+  const std::string name = term;
+  const bool decscusr = !ss.empty() || name.rfind("xterm", 0) == 0 || name.rfind("tmux", 0) == 0 ||
+                        name.rfind("screen", 0) == 0 || name.rfind("rxvt", 0) == 0 || name.rfind("vte", 0) == 0 ||
+                        name.rfind("gnome", 0) == 0 || name.rfind("alacritty", 0) == 0 || name.rfind("foot", 0) == 0;
+  if (linux_console_) {
+    shape_overwrite_ = "\033[?2c";
+    shape_insert_ = "\033[?4c";
+    shape_reset_ = "\033[?0c";
+  } else if (decscusr) {
+    shape_overwrite_ = "\033[4 q";  // underline
+    shape_insert_ = "\033[2 q";     // block
+    shape_reset_ = se.empty() ? "\033[0 q" : se;
+  }
+  std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup") + shape_reset_;
+  del_curterm(cur_term);
+  if (!addressable) throw TerminalUnusable(std::string("terminal type '") + term + "' cannot place the cursor");
+
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  if (::tcgetattr(STDIN_FILENO, &g_shell_modes) == 0) g_have_shell_modes = true;
+  g_restore_length = std::min(restore.size(), sizeof g_restore_sequence);
+  std::memcpy(g_restore_sequence, restore.data(), g_restore_length);
+
+  // Our handlers first, so that ncurses leaves these signals to us.
+  struct sigaction sa {};
+  sa.sa_handler = on_terminate;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = on_resize;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  ESCDELAY = kEscapeDelayMs;
+  if (newterm(nullptr, stdout, stdin) == nullptr) throw TerminalUnusable(std::string("cannot start terminal '") + term + "'");
+  active_ = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+    sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    if (sixteen_colours_) {
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0)),
+                    static_cast<short>(kCursesColour[bg]));
+    } else {
+      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg)
+          if (bg * 8 + fg > 0 && bg * 8 + fg < COLOR_PAIRS)
+            init_pair(static_cast<short>(bg * 8 + fg), static_cast<short>(kCursesColour[fg]), static_cast<short>(kCursesColour[bg]));
+    }
+  }
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::restore() {
+  if (!active_) return;
+  present();
+  if (!shape_reset_.empty() && shown_shape_ > 0) {
+    putp(shape_reset_.c_str());
+    shown_shape_ = 0;
+  }
+  endwin();
+  std::fflush(stdout);
+  active_ = false;
+  g_restore_length = 0;
+}
+
+void Terminal::put_cell(int row, int column) {
+  const Cell& c = screen_.at(row, column);
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (has_colors()) {
+    if (sixteen_colours_) {
+      pair = static_cast<short>(1 + c.bg * 16 + c.fg);
+    } else {
+      pair = static_cast<short>(c.bg * 8 + (c.fg % 8));
+      if (c.fg >= 8) attrs |= A_BOLD;
+    }
+  } else if (c.bg != 0) {
+    attrs |= A_REVERSE;
+  }
+  if (utf8_) {
+    wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attrs, pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &cell);
+  } else {
+    mvaddch(row - 1, column - 1, fallback(c.ch) | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void Terminal::show_cursor_shape() {
+  const Cursor& cur = screen_.cursor();
+  if (!cur.visible || shape_reset_.empty()) return;
+  // Scan lines 6-7 are the overwrite underline; a taller cursor is insert.
+  const int wanted = cur.start >= 5 ? 1 : 2;
+  if (wanted == shown_shape_) return;
+  putp((wanted == 1 ? shape_overwrite_ : shape_insert_).c_str());
+  std::fflush(stdout);
+  shown_shape_ = wanted;
+}
+
+bool Terminal::present() {
+  if (!active_) return false;
+  if (g_resized) handle_resize();
+  if (LINES < Screen::kRows || COLS < Screen::kColumns) {
+    erase();
+    attrset(A_NORMAL);
+    const std::string message = "This program needs a terminal of at least 80 x 25; this one is " +
+                                std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
+    mvaddnstr(0, 0, message.c_str(), COLS * (LINES > 0 ? LINES : 1));
+    curs_set(0);
+    refresh();
+    return false;
+  }
+  for (int r = 1; r <= Screen::kRows; ++r)
+    for (int c = 1; c <= Screen::kColumns; ++c) put_cell(r, c);
+  const Cursor& cur = screen_.cursor();
+  if (cur.visible) {
+    curs_set(1);
+    move(cur.row - 1, cur.column - 1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+  show_cursor_shape();
+  return true;
+}
+
+void Terminal::handle_resize() {
+  g_resized = 0;
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  clearok(curscr, TRUE);
+}
+
+bool Terminal::read_bytes(int timeout_ms) {
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&p, 1, timeout_ms);
+  if (ready < 0) {
+    if (errno == EINTR) return true;  // a resize: the caller repaints
+    throw InputEnded{};
+  }
+  if (ready == 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL) && !(p.revents & POLLIN)) throw InputEnded{};
+  unsigned char buffer[256];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) throw InputEnded{};
+  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+  return true;
+}
+
+std::optional<Key> Terminal::poll() {
+  present();
+  if (!decoder_.has_key()) {
+    read_bytes(0);
+    while (!decoder_.has_key() && decoder_.incomplete())
+      if (!read_bytes(kEscapeDelayMs)) decoder_.delay_passed();
+  }
+  if (!decoder_.has_key()) return std::nullopt;
+  return decoder_.pop();
+}
+
+Key Terminal::wait_key() {
+  for (;;) {
+    if (decoder_.has_key()) return decoder_.pop();
+    if (!present()) {
+      // Too small to show the screen: wait for the user to enlarge it.
+      ::poll(nullptr, 0, 100);
+      continue;
+    }
+    if (!read_bytes(decoder_.incomplete() ? kEscapeDelayMs : -1)) decoder_.delay_passed();
+  }
+}
+
+void Terminal::tone(int hertz, int ticks) {
+  const auto length = std::chrono::microseconds(static_cast<long long>(ticks * 1e6 / kTicksPerSecond));
+  const int ms = static_cast<int>(length.count() / 1000);
+  // The console's own tone generator where there is one; else the bell.
+  if (!(linux_console_ && hertz > 0 && ::ioctl(STDOUT_FILENO, KDMKTONE, (ms << 16) | (1193180 / hertz)) == 0)) beep();
+  std::this_thread::sleep_for(length);
+}
+
+void Terminal::beep() {
+  if (active_) {
+    ::beep();
+    refresh();
+  }
+}
+
+void Terminal::start_master() {
+  present();
+  // The screen stays as drawn; only the modes go back to the shell's.
+  if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
+  putp(capability("cnorm").c_str());
+  std::fflush(stdout);
+  reset_shell_mode();
+  ::execl("./master", "master", static_cast<char*>(nullptr));
+  const int err = errno;
+  reset_prog_mode();
+  shown_shape_ = -1;
+  clearok(curscr, TRUE);
+  present();
+  throw Failure(code::file_not_found, std::string("cannot start ./master: ") + std::strerror(err));
+}
+
+void Terminal::plain_report(const std::string& line) {
+  restore();
+  std::fprintf(stderr, "%s\nPress any key.\n", line.c_str());
+  std::fflush(stderr);
+  struct termios modes {};
+  if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
+    struct termios raw_modes = modes;
+    cfmakeraw(&raw_modes);
+    raw_modes.c_oflag = modes.c_oflag;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+    unsigned char buffer[64];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    (void)n;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  }
+}
+
+}  // namespace rec

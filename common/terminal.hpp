@@ -1,0 +1,58 @@
+#pragma once
+// The real console: the screen model shown through ncursesw, keys read from
+// the terminal and decoded by the key table, sound through the bell (or the
+// Linux console's tone generator), and the hand-over by exec of ./master.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "handover.hpp"
+#include "key_decoder.hpp"
+#include "keyboard.hpp"
+#include "screen.hpp"
+#include "sound.hpp"
+
+namespace rec {
+
+// The terminal cannot be used (not a terminal, TERM unset, dumb or unknown).
+class TerminalUnusable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Terminal final : public Keyboard, public Sound, public Handover {
+ public:
+  explicit Terminal(Screen& screen);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  std::optional<Key> poll() override;
+  Key wait_key() override;
+  void tone(int hertz, int ticks) override;
+  void beep() override;
+  void start_master() override;
+  void plain_report(const std::string& line) override;
+
+  // Shows the model; false while the terminal is smaller than 80 x 25.
+  bool present();
+  // Shows the model a last time and gives the terminal back as it was found.
+  void restore();
+
+ private:
+  bool read_bytes(int timeout_ms);  // false on time-out
+  void handle_resize();
+  void put_cell(int row, int column);
+  void show_cursor_shape();
+
+  Screen& screen_;
+  KeyDecoder decoder_;
+  bool active_ = false;
+  bool utf8_ = true;
+  bool linux_console_ = false;
+  bool sixteen_colours_ = false;
+  std::string shape_overwrite_, shape_insert_, shape_reset_;
+  int shown_shape_ = -1;  // 0 none sent, 1 overwrite, 2 insert
+};
+
+}  // namespace rec

@@ -1,0 +1,20 @@
+#pragma once
+// State shared by the browser's screens for the life of the process.
+#include <optional>
+
+#include "field_editor.hpp"
+#include "record.hpp"
+#include "record_file.hpp"
+
+namespace rec {
+
+struct Browser {
+  int list_offset = 0;  // records above the first list row
+  int bar_row = 1;      // 1 to 13
+  int selected() const { return list_offset + bar_row; }
+  std::optional<RecordFile> file;  // reopened at every drawing of the list
+  Record record;                   // the selected record, as the list read it last
+  EditorColours colours;
+};
+
+}  // namespace rec

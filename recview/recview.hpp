@@ -1,0 +1,10 @@
+#pragma once
+#include "console.hpp"
+#include "error_trap.hpp"
+
+namespace rec {
+
+// The browser: keyword list, record view, editing and printing.
+Ending run_recview(Console& console);
+
+}  // namespace rec

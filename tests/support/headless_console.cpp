@@ -1,0 +1,161 @@
+#include "headless_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "record.hpp"
+
+namespace rec::test {
+
+std::optional<Key> ScriptedKeys::poll() {
+  if (keys.empty()) return std::nullopt;
+  Key k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+Key ScriptedKeys::wait_key() {
+  if (keys.empty()) throw InputEnded{};
+  Key k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+int RecordedSound::alerts(int ticks) const {
+  int n = 0;
+  for (size_t i = 0; i + 1 < events.size(); ++i)
+    if (events[i] == Event{400, ticks} && events[i + 1] == Event{200, ticks}) ++n;
+  return n;
+}
+
+int RecordedSound::beeps() const {
+  int n = 0;
+  for (const auto& e : events) n += e.hertz == 0;
+  return n;
+}
+
+void RecordedPrinter::send_line(std::string_view line) {
+  ++lines;
+  if (fail_on_line == lines) fail(fail_code, "printer fault");
+  bytes.append(line);
+  bytes.append("\r\n");
+}
+
+void RecordedHandover::start_master() {
+  if (master_missing) fail(code::file_not_found, "cannot start ./master");
+  ++master_starts;
+}
+
+bool FaultyFiles::trip() {
+  ++calls;
+  if (fail_at != 0 && calls == fail_at) {
+    failed = true;
+    errno = error;
+    return true;
+  }
+  return false;
+}
+
+int FaultyFiles::open(const std::string& path, int flags, mode_t mode) {
+  return trip() ? -1 : posix_files().open(path, flags, mode);
+}
+ssize_t FaultyFiles::pread(int fd, void* buf, size_t n, off_t at) { return trip() ? -1 : posix_files().pread(fd, buf, n, at); }
+ssize_t FaultyFiles::pwrite(int fd, const void* buf, size_t n, off_t at) {
+  return trip() ? -1 : posix_files().pwrite(fd, buf, n, at);
+}
+off_t FaultyFiles::size(int fd) { return trip() ? -1 : posix_files().size(fd); }
+int FaultyFiles::fsync(int fd) { return trip() ? -1 : posix_files().fsync(fd); }
+int FaultyFiles::close(int fd) {
+  // The descriptor is released even when the call reports a failure.
+  const bool tripped = trip();
+  const int r = posix_files().close(fd);
+  if (tripped) {
+    errno = error;
+    return -1;
+  }
+  return r;
+}
+int FaultyFiles::rename(const std::string& from, const std::string& to) {
+  return trip() ? -1 : posix_files().rename(from, to);
+}
+int FaultyFiles::unlink(const std::string& path) { return trip() ? -1 : posix_files().unlink(path); }
+int FaultyFiles::ftruncate(int fd, off_t length) { return trip() ? -1 : posix_files().ftruncate(fd, length); }
+int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
+  return trip() ? -1 : posix_files().list(dir, names);
+}
+
+HeadlessConsole::HeadlessConsole() {
+  previous_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "recmenu-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  std::filesystem::current_path(dir_);
+}
+
+HeadlessConsole::~HeadlessConsole() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  // Tests may leave read-only entries behind; give write access back first.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir_, ec))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(dir_, ec);
+}
+
+HeadlessConsole& HeadlessConsole::type(std::string_view text) {
+  for (char c : text) keys.keys.push_back(Key::plain(static_cast<unsigned char>(c)));
+  return *this;
+}
+
+HeadlessConsole& HeadlessConsole::press(Key k) {
+  keys.keys.push_back(k);
+  return *this;
+}
+
+void HeadlessConsole::write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string HeadlessConsole::read_file(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool HeadlessConsole::exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+std::string HeadlessConsole::text(int r, int c, int n) const {
+  std::string t = screen.text(r, c, n);
+  for (char& ch : t)
+    if (ch == '\0') ch = ' ';
+  return t;
+}
+
+std::string HeadlessConsole::row(int r) const { return text(r, 1, Screen::kColumns); }
+
+::testing::AssertionResult HeadlessConsole::shows(int r, int c, std::string_view expected, int fg, int bg) const {
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Cell& cell = screen.at(r, c + static_cast<int>(i));
+    const auto want = static_cast<unsigned char>(expected[i]);
+    if (cell.ch != want || cell.fg != fg || cell.bg != bg)
+      return ::testing::AssertionFailure() << "at row " << r << " column " << c + static_cast<int>(i) << ": cell "
+                                           << int(cell.ch) << " in " << int(cell.fg) << " on " << int(cell.bg)
+                                           << ", expected " << int(want) << " in " << fg << " on " << bg
+                                           << "; row reads \"" << row(r) << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields) {
+  Record r = Record::blank();
+  r.set_slot(0, keyword);
+  for (size_t k = 0; k < fields.size() && k < 23; ++k) r.set_slot(static_cast<int>(k + 1), fields[k]);
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+}  // namespace rec::test

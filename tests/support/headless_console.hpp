@@ -1,0 +1,123 @@
+#pragma once
+// An in-process console for tests: scripted keys, recorded sounds, printed
+// bytes and hand-overs, and the screen model to read back.
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console.hpp"
+#include "error.hpp"
+#include "file_system.hpp"
+#include <gtest/gtest.h>
+
+namespace rec::test {
+
+class ScriptedKeys final : public Keyboard {
+ public:
+  std::deque<Key> keys;
+  std::optional<Key> poll() override;
+  Key wait_key() override;  // throws InputEnded when the script has run out
+};
+
+struct RecordedSound final : public Sound {
+  struct Event {
+    int hertz;  // 0 for a beep
+    int ticks;
+    bool operator==(const Event&) const = default;
+  };
+  std::vector<Event> events;
+  void tone(int hertz, int ticks) override { events.push_back({hertz, ticks}); }
+  void beep() override { events.push_back({0, 0}); }
+  // How many alert tones of d ticks were sounded, and how many beeps.
+  int alerts(int ticks) const;
+  int beeps() const;
+};
+
+struct RecordedPrinter final : public Printer {
+  std::string bytes;
+  bool opened = false, closed = false;
+  int fail_on_line = 0;  // 1-based; 0 never
+  int fail_code = 0;
+  int lines = 0;
+  void open() override { opened = true; }
+  void send_line(std::string_view line) override;
+  void close() override { closed = true; }
+};
+
+struct RecordedHandover final : public Handover {
+  int master_starts = 0;
+  bool master_missing = false;
+  std::vector<std::string> reports;
+  void start_master() override;
+  void plain_report(const std::string& line) override { reports.push_back(line); }
+};
+
+// Wraps the real file calls and can make the n-th call (counted from the
+// moment it is armed) fail with the given errno.
+class FaultyFiles final : public FileSystem {
+ public:
+  int calls = 0;
+  int fail_at = 0;  // 0: never
+  int error = 5;    // EIO
+  bool failed = false;
+  void arm(int nth, int err) { calls = 0, fail_at = nth, error = err, failed = false; }
+
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t pread(int fd, void* buf, size_t n, off_t at) override;
+  ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override;
+  off_t size(int fd) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int ftruncate(int fd, off_t length) override;
+  int list(const std::string& dir, std::vector<std::string>& names) override;
+
+ private:
+  bool trip();
+};
+
+// A headless console working in a fresh temporary directory, which is the
+// current directory for the life of the object.
+class HeadlessConsole {
+ public:
+  HeadlessConsole();
+  ~HeadlessConsole();
+
+  Screen screen;
+  ScriptedKeys keys;
+  RecordedSound sound;
+  RecordedPrinter printer;
+  RecordedHandover handover;
+  FaultyFiles files;
+  Console console{screen, keys, sound, printer, handover, files};
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // Key script helpers: text types each character; named keys by scan code.
+  HeadlessConsole& type(std::string_view text);
+  HeadlessConsole& press(Key k);
+  HeadlessConsole& press_extended(int scan_code) { return press(Key::extended(scan_code)); }
+
+  // Files in the directory.
+  void write_file(const std::string& name, const std::string& bytes);
+  std::string read_file(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+  // A row of the screen as text, character 0 shown as a blank.
+  std::string row(int r) const;
+  std::string text(int r, int c, int n) const;
+  // Asserts that the cells from (r, c) hold the text in fg on bg.
+  ::testing::AssertionResult shows(int r, int c, std::string_view text, int fg, int bg) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+// A record file image of records whose keywords and first fields are given.
+std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields = {});
+
+}  // namespace rec::test
