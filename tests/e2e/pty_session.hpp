@@ -25,6 +25,7 @@ class DataDir {
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   int master_starts() const;  // lines in master-started
+  bool wait_for_master(int timeout_ms = 5000) const;
   void remove_master() const;
 
  private:
