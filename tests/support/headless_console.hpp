@@ -56,7 +56,7 @@ struct RecordedHandover final : public Handover {
 
 // Wraps the real file calls and can make the n-th call (counted from the
 // moment it is armed) fail with the given errno.
-class FaultyFiles final : public FileSystem {
+class FaultyFiles : public FileSystem {
  public:
   int calls = 0;
   int fail_at = 0;  // 0: never

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "key_decoder.hpp"
+
+using namespace rec;
+
+namespace {
+
+std::vector<Key> decode(const std::string& bytes, bool then_delay = true) {
+  KeyDecoder d;
+  std::vector<Key> keys;
+  for (unsigned char b : bytes) d.feed(b);
+  if (then_delay) d.delay_passed();
+  while (d.has_key()) keys.push_back(d.pop());
+  return keys;
+}
+
+Key ext(int scan) { return Key::extended(scan); }
+Key ch(int c) { return Key::plain(c); }
+
+}  // namespace
+
+TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Key key;
+  };
+  const Case cases[] = {
+      {"Enter", "\r", ch(13)},
+      {"Backspace (DEL)", "\x7f", ch(8)},
+      {"Backspace (BS)", "\x08", ch(8)},
+      {"Ctrl+D", "\x04", ch(4)},
+      {"Ctrl+S", "\x13", ch(19)},
+      {"Up", "\x1b[A", ext(72)},
+      {"Up (application mode)", "\x1bOA", ext(72)},
+      {"Down", "\x1b[B", ext(80)},
+      {"Left", "\x1b[D", ext(75)},
+      {"Right", "\x1bOC", ext(77)},
+      {"Home", "\x1b[H", ext(71)},
+      {"Home (vt220)", "\x1b[1~", ext(71)},
+      {"Home (rxvt)", "\x1b[7~", ext(71)},
+      {"End", "\x1b[F", ext(79)},
+      {"End (vt220)", "\x1b[4~", ext(79)},
+      {"PgUp", "\x1b[5~", ext(73)},
+      {"PgDn", "\x1b[6~", ext(81)},
+      {"Ins", "\x1b[2~", ext(82)},
+      {"Del", "\x1b[3~", ext(83)},
+      {"F1", "\x1bOP", ext(59)},
+      {"F1 (Linux console)", "\x1b[[A", ext(59)},
+      {"F10", "\x1b[21~", ext(68)},
+      {"Ctrl+F3", "\x1b[1;5R", ext(96)},
+      {"Ctrl+F4", "\x1b[1;5S", ext(97)},
+      {"Ctrl+F5", "\x1b[15;5~", ext(98)},
+      {"Ctrl+F6", "\x1b[17;5~", ext(99)},
+      {"Ctrl+F10", "\x1b[21;5~", ext(103)},
+      {"Ctrl+F3 (rxvt)", "\x1b[13^", ext(96)},
+      {"Ctrl+Home", "\x1b[1;5H", ext(119)},
+      {"Ctrl+End", "\x1b[1;5F", ext(117)},
+      {"Ctrl+End (rxvt)", "\x1b[8^", ext(117)},
+      {"Shift+F6", "\x1b[17;2~", ext(89)},
+      {"Alt+R", "\x1br", ext(19)},
+      {"Alt+O", "\x1bo", ext(24)},
+      {"Shift+Tab", "\x1b[Z", ext(15)},
+      {"keypad Enter", "\x1bOM", ch(13)},
+      {"e acute typed in UTF-8", "\xc3\xa9", ch(130)},
+  };
+  for (const Case& c : cases) {
+    const auto keys = decode(c.bytes);
+    ASSERT_EQ(keys.size(), 1u) << c.name;
+    EXPECT_EQ(keys[0], c.key) << c.name;
+  }
+}
+
+TEST(KeyDecoder, LoneEscIsEscOnlyAfterTheDelay) {
+  KeyDecoder d;
+  d.feed(0x1b);
+  EXPECT_FALSE(d.has_key());
+  EXPECT_TRUE(d.incomplete());
+  d.delay_passed();
+  ASSERT_TRUE(d.has_key());
+  EXPECT_EQ(d.pop(), ch(27));
+  EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<Key>{ch(27), ext(72)}));
+}
+
+TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
+  // Nothing of these may reach a field as typed text.
+  for (const std::string& bytes : {std::string("\x1b[99~"), std::string("\x1b[?1;2c"), std::string("\x1b[1;5X"),
+                                  std::string("\x1b[200~"), std::string("\x1bO"), std::string("\x1b["),
+                                  std::string("\x1b[12;"), std::string("\x1b[>0;10;1c"), std::string("\x1b[38;5;1 q"),
+                                  std::string("\xff"), std::string("\xe2\x98"), std::string("\x1b\x1b"),
+                                  std::string(1, '\0')}) {
+    for (const Key& k : decode(bytes)) EXPECT_TRUE(k.is_extended() || k.first == 27 || k.first >= 128) << "from " << bytes.size() << " bytes";
+  }
+  EXPECT_TRUE(decode("\x1b[99~").empty());
+  EXPECT_EQ(decode("\x1b[99~x"), (std::vector<Key>{ch('x')}));
+  EXPECT_EQ(decode("\x1b[1\x01" "a"), (std::vector<Key>{ch(1), ch('a')}));
+}
+
+TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
+  KeyDecoder d;
+  for (unsigned char b : std::string("\x1b[17;")) d.feed(b);
+  EXPECT_FALSE(d.has_key());
+  for (unsigned char b : std::string("5~ab")) d.feed(b);
+  std::vector<Key> keys;
+  while (d.has_key()) keys.push_back(d.pop());
+  EXPECT_EQ(keys, (std::vector<Key>{ext(99), ch('a'), ch('b')}));
+}
