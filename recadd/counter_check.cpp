@@ -1,0 +1,25 @@
+#include "counter_check.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+namespace rec {
+
+CounterCheck check_counter(float counter, long record_count) {
+  // The comparison is made as the counter is held: in single precision,
+  // the limit being the record number just past the last whole record.
+  const float limit = static_cast<float>(static_cast<std::int32_t>(record_count) + 1);
+  const float next = counter + 1.0f;
+  if (!(next <= limit)) return CounterCheck{true, 0};
+  return CounterCheck{false, record_count + 1};
+}
+
+std::string beyond_end_message(const std::string& counter_file, float counter, long record_count,
+                               const std::string& record_file) {
+  char value[32];
+  const auto end = std::to_chars(value, value + sizeof value, counter).ptr;
+  return counter_file + " holds " + std::string(value, end) + ", but " + record_file + " has " +
+         std::to_string(record_count) + (record_count == 1 ? " record" : " records") + "; no record was added";
+}
+
+}  // namespace rec

@@ -1,0 +1,23 @@
+#pragma once
+// Where the next record goes, decided from the counter file and the record
+// file's length.
+#include <string>
+
+namespace rec {
+
+struct CounterCheck {
+  bool beyond_end = false;  // the counter names records the file does not hold
+  long record_number = 0;   // where the new record is written otherwise
+};
+
+// A counter up to the record count is accepted, and the new record always
+// goes at count + 1: a counter that lags behind the file (a save that failed
+// before the counter was written, a counter restored from an old copy) must
+// not make a new record overwrite a stored one.
+CounterCheck check_counter(float counter, long record_count);
+
+// The line for standard error when the counter is beyond the end.
+std::string beyond_end_message(const std::string& counter_file, float counter, long record_count,
+                               const std::string& record_file);
+
+}  // namespace rec

@@ -1,0 +1,11 @@
+#pragma once
+#include "console.hpp"
+
+namespace rec {
+
+// Draws "Save the record ? Y/N" in its box over the form and waits for Y or
+// N in either case; every other key, an extended one included, sounds the
+// alert tone and is asked again. True for Y.
+bool ask_to_save(Console& console);
+
+}  // namespace rec

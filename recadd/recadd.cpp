@@ -1,0 +1,53 @@
+#include "recadd.hpp"
+
+#include "counter_check.hpp"
+#include "counter_file.hpp"
+#include "entry_form.hpp"
+#include "entry_save.hpp"
+#include "entry_save_prompt.hpp"
+#include "entry_start.hpp"
+#include "file_names.hpp"
+#include "message_box.hpp"
+#include "record_file.hpp"
+
+namespace rec {
+
+Ending run_recadd(Console& console) {
+  const EditorColours colours{0, 7, 0, 7};
+  console.screen.clear();
+  return run_trapped(console, TrapStyle::standard, [&]() -> Ending {
+    for (;;) {
+      const FormFiles names = draw_form_start(console);
+      RecordFile records(console.files, names.record_file);
+      const float counter = read_counter(console.files, names.counter_file);
+      const long count = records.count();
+      const CounterCheck check = check_counter(counter, count);
+      if (check.beyond_end) {
+        // The counter names records that are gone (the record file was
+        // shortened, deleted or replaced): adding one now would leave a
+        // gap or a counter that lies, so nothing is added and the menu is
+        // not started; the reason goes to standard error.
+        console.screen.color(0, 7);
+        console.screen.clear();
+        const std::string message = beyond_end_message(resolve_name(console.files, names.counter_file), counter,
+                                                       count, records.name());
+        records.close();
+        return Ending::quit(1, message);
+      }
+
+      const Record record = fill_in_record(console, colours);
+      if (!ask_to_save(console)) {
+        records.close();
+        return Ending::master();
+      }
+      save_new_record(console.files, records, check.record_number, record, names.counter_file);
+      if (message_box(console, "    NEXT RECORD ?", Buttons::yes_no) != answer::yes) {
+        records.close();
+        return Ending::master();
+      }
+      records.close();
+    }
+  });
+}
+
+}  // namespace rec

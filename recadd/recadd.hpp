@@ -1,0 +1,12 @@
+#pragma once
+#include "console.hpp"
+#include "error_trap.hpp"
+
+namespace rec {
+
+// The entry program: the empty form of the chosen template, the save
+// prompt, the record appended and the counter file advanced, and the
+// question whether another record follows.
+Ending run_recadd(Console& console);
+
+}  // namespace rec
