@@ -1,10 +1,89 @@
 #include "record_view.hpp"
 
-namespace rec {
+#include <string>
 
-ViewExit run_record_view(Console& console, Browser&) {
-  console.keys.wait_key();
-  return ViewExit::back_to_list;
+#include "catalogue.hpp"
+#include "number_file.hpp"
+#include "record_edit.hpp"
+#include "record_print.hpp"
+#include "sound.hpp"
+
+namespace rec {
+namespace {
+
+// A record past the end of the file reads as zero bytes; they show as blanks.
+std::string shown(std::string text) {
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+void draw_labels(Console& console) {
+  Screen& s = console.screen;
+  const Template* t = find_template(read_template_number_whole(console.files));
+  if (t) {
+    s.color(0, 7);
+    for (int k = 1; k <= kFieldCount; ++k) {
+      s.locate(k + 1, 1);
+      s.print(t->labels[static_cast<size_t>(k - 1)]);
+    }
+    return;
+  }
+  alert_tone(console.sound, 5);
+  s.color(0, 7);
+  const char* rows[] = {kBlankLabel, kBlankLabel, kWarningLine1, kWarningLine2, kBlankLabel};
+  for (int i = 0; i < 5; ++i) {
+    s.locate(3 + i, 1);
+    s.print(rows[i]);
+  }
+}
+
+void draw_record_view(Console& console, const Browser& b) {
+  Screen& s = console.screen;
+  s.color(1, 2);
+  s.clear();
+  draw_labels(console);
+
+  s.color(1, 2);
+  s.locate(1, 10);
+  s.print("KEYWORD: " + shown(b.record.keyword()));
+  s.locate(1, 48);
+  s.print("Record No.: ");
+  s.print_number(b.selected());
+  s.print("/");
+  s.print_number(b.file->count());
+
+  s.color(4, 7);
+  for (int k = 1; k <= kFieldCount; ++k) {
+    s.locate(k + 1, 41);
+    s.print(shown(b.record.field(k)));
+  }
+
+  s.color(1, 2);
+  s.locate(25, 10);
+  s.print("<ESC> BACK");
+  s.locate(25, 30);
+  s.print("<P>RINT displayed record");
+  s.locate(25, 64);
+  s.print("<E> EDIT");
+}
+
+}  // namespace
+
+ViewExit run_record_view(Console& console, Browser& b) {
+  draw_record_view(console, b);
+  for (;;) {
+    // An extended key reads as a single 0 here, so Down (80, the code of
+    // "P") can never start printing.
+    switch (console.keys.wait_char()) {
+      case 27: return ViewExit::back_to_list;
+      case 'e':
+      case 'E': return run_record_edit(console, b);
+      case 'p':
+      case 'P': return run_record_print(console, b);
+      default: alert_tone(console.sound, 3);
+    }
+  }
 }
 
 }  // namespace rec

@@ -1,0 +1,106 @@
+#include "record_edit.hpp"
+
+#include <string>
+
+#include "catalogue.hpp"
+#include "field_editor.hpp"
+#include "number_file.hpp"
+#include "sound.hpp"
+
+namespace rec {
+namespace {
+
+constexpr int kKeywordColumn = 16;
+constexpr int kValueColumn = 41;
+
+ViewExit end_of_file_notice(Console& console) {
+  Screen& s = console.screen;
+  alert_tone(console.sound, 1);
+  s.color(1, 2);
+  s.locate(3, 25);
+  s.print(repeat(218, 1) + repeat(196, 30) + repeat(191, 1));
+  s.locate(4, 25);
+  s.print(repeat(179, 1) + std::string(10, ' ') + "END OF FILE" + std::string(9, ' ') + repeat(179, 1));
+  s.locate(5, 25);
+  s.print(repeat(192, 1) + repeat(196, 30) + repeat(217, 1));
+  console.keys.wait_key();
+  return ViewExit::back_to_list;
+}
+
+void draw_edit_form(Screen& s, int record_number) {
+  s.color(1, 2);
+  s.locate(1, 1);
+  s.print(std::string(78, ' '));
+  s.locate(1, 50);
+  s.print("Edit record No.: ");
+  s.print_number(record_number);
+  s.locate(1, 1);
+  s.print("ENTER KEYWORD: ");
+  s.locate(25, 1);
+  s.print("                     END OF FILE. <Enter> to save, <Esc> to quit.               ");
+}
+
+void reopen_record_file(Console& console, Browser& b) {
+  b.file->close();
+  b.file.reset();
+  const Template& t = template_or_none(template_of(read_template_number_whole(console.files)));
+  b.file.emplace(console.files, record_file_name(t, Program::view));
+}
+
+void draw_save_prompt(Screen& s) {
+  s.color(4, 7);
+  s.locate(15, 25);
+  s.print(repeat(201, 1) + repeat(205, 25) + repeat(187, 1));
+  s.locate(16, 25);
+  s.print(repeat(186, 1) + "  Save the record ? Y/N  " + repeat(186, 1));
+  s.locate(17, 25);
+  s.print(repeat(200, 1) + repeat(205, 25) + repeat(188, 1));
+}
+
+}  // namespace
+
+FieldTable record_edit_table(const Record& record) {
+  FieldTable t = FieldTable::with_count(kSlotCount);
+  for (int i = 1; i <= kSlotCount; ++i) {
+    const auto at = static_cast<size_t>(i);
+    t.row[at] = i;
+    t.column[at] = i == 1 ? kKeywordColumn : kValueColumn;
+    t.length[at] = Record::slot_width(i - 1);
+    t.escape_lock[at] = 0;
+    t.kind[at] = 0;
+    t.text[at] = record.slot(i - 1);
+  }
+  return t;
+}
+
+ViewExit run_record_edit(Console& console, Browser& b) {
+  const int number = b.selected();
+  if (number > b.file->count()) return end_of_file_notice(console);
+
+  draw_edit_form(console.screen, number);
+  FieldTable table = record_edit_table(b.record);
+  edit_fields(console, b.colours, table);
+  // Whichever way the editor ended, the texts go into the record as they came back.
+  const Record edited = Record::from_texts(std::vector<std::string>(table.text.begin() + 1, table.text.end()));
+
+  reopen_record_file(console, b);
+  draw_save_prompt(console.screen);
+  for (;;) {
+    switch (console.keys.wait_char()) {
+      case 'y':
+      case 'Y':
+        b.file->write(number, edited);
+        b.file->sync();  // on the disk before the menu takes over
+        b.file->close();
+        return ViewExit::start_master;
+      case 'n':
+      case 'N':
+        b.file->close();
+        return ViewExit::start_master;
+      default:
+        alert_tone(console.sound, 3);
+    }
+  }
+}
+
+}  // namespace rec
