@@ -216,7 +216,7 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
-bool PtySession::pump(int timeout_ms) {
+bool PtySession::read_output(int timeout_ms) {
   struct pollfd p {master_fd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeout_ms);
   if (ready <= 0) return false;
@@ -236,7 +236,7 @@ bool PtySession::pump(int timeout_ms) {
 void PtySession::settle(int quiet_ms, int timeout_ms) {
   const auto start = Clock::now();
   while (elapsed_ms(start) < timeout_ms)
-    if (!pump(quiet_ms)) return;
+    if (!read_output(quiet_ms)) return;
 }
 
 bool PtySession::wait_for(const std::string& text, int timeout_ms) {
@@ -247,7 +247,7 @@ bool PtySession::wait_for(const std::string& text, int timeout_ms) {
       return true;
     }
     if (elapsed_ms(start) > timeout_ms) return false;
-    pump(20);
+    read_output(20);
   }
 }
 
@@ -266,7 +266,7 @@ int PtySession::wait_exit(int timeout_ms) {
   const auto start = Clock::now();
   while (running()) {
     if (elapsed_ms(start) > timeout_ms) return -1;
-    pump(10);
+    read_output(10);
   }
   settle(20, 500);
   return status_;

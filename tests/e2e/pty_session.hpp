@@ -48,6 +48,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view bytes);
+  // Feeds whatever output arrives within timeout_ms; false when none came.
+  bool read_output(int timeout_ms);
   // Feeds the emulator until no output came for quiet_ms (or timeout_ms).
   void settle(int quiet_ms = 200, int timeout_ms = 5000);
   // Until the text is on screen; false at the time-out.
@@ -75,7 +77,6 @@ class PtySession {
   const std::string& transcript() const { return transcript_; }
 
  private:
-  bool pump(int timeout_ms);  // false when nothing came
   int master_fd_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
