@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "main_support.hpp"
+#include "master.hpp"
+
+int main() { return rec::run_on_terminal("master", rec::run_master); }

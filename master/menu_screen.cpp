@@ -1,0 +1,126 @@
+#include "menu_screen.hpp"
+
+#include <string>
+
+#include "catalogue.hpp"
+#include "record_count.hpp"
+
+namespace rec {
+namespace {
+
+constexpr int kFrameLeft = 24, kFrameRight = 59;  // inner columns 25 to 58
+constexpr int kNameWidth = 25, kCountWidth = 9;
+constexpr int kNumberColumn = 19;  // a right-aligned number in columns 19 to 22
+constexpr int kHintColumn = 19;
+
+std::string right_aligned(const std::string& text, int width) {
+  return text.size() >= static_cast<size_t>(width) ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string left_aligned(const std::string& text, int width) {
+  std::string out = text.substr(0, static_cast<size_t>(width));
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
+std::string centred(const std::string& text, int width) {
+  const std::string cut = text.substr(0, static_cast<size_t>(width));
+  const int left = (width - static_cast<int>(cut.size())) / 2;
+  return left_aligned(std::string(static_cast<size_t>(left), ' ') + cut, width);
+}
+
+std::string count_text(const std::optional<long>& count) {
+  return right_aligned(count ? number_text(*count) : "? ", kCountWidth);
+}
+
+void draw_double_frame(Screen& s, int top, int left, int bottom, int right) {
+  const int inner = right - left - 1;
+  s.locate(top, left);
+  s.print(repeat(201, 1) + repeat(205, inner) + repeat(187, 1));
+  for (int row = top + 1; row < bottom; ++row) {
+    s.locate(row, left);
+    s.print(repeat(186, 1));
+    s.locate(row, right);
+    s.print(repeat(186, 1));
+  }
+  s.locate(bottom, left);
+  s.print(repeat(200, 1) + repeat(205, inner) + repeat(188, 1));
+}
+
+}  // namespace
+
+void count_all(FileSystem& files, MenuState& state) {
+  for (int n = 1; n <= kTemplateCount; ++n) state.counts[n - 1] = count_records(files, find_template(n)->add_file);
+}
+
+void draw_menu(Screen& s, const MenuState& state) {
+  s.hide_cursor();
+  s.color(1, 3);
+  s.clear();
+
+  s.locate(3, 1);
+  s.print(centred("SELECT A TEMPLATE, THEN WHAT TO DO WITH IT", 80));
+  s.color(0, 3);
+  s.locate(4, kNumberColumn);
+  s.print(right_aligned("NO. ", 4));
+  s.locate(4, kFrameLeft + 1);
+  s.print(left_aligned("TEMPLATE", kNameWidth) + right_aligned("RECORDS ", kCountWidth));
+
+  for (int n = 1; n <= kTemplateCount; ++n) {
+    const int row = menu_row(n);
+    s.color(1, 3);
+    s.locate(row, kNumberColumn);
+    s.print(right_aligned(number_text(n), 4));
+    if (n == state.selected) s.color(4, 7);
+    else s.color(0, 6);
+    s.locate(row, kFrameLeft + 1);
+    s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[n - 1]));
+  }
+
+  s.color(0, 3);
+  const int inner = kFrameRight - kFrameLeft - 1;
+  s.locate(menu_row(0), kFrameLeft);
+  s.print(repeat(218, 1) + repeat(196, inner) + repeat(191, 1));
+  for (int n = 1; n <= kTemplateCount; ++n) {
+    s.locate(menu_row(n), kFrameLeft);
+    s.print(repeat(179, 1));
+    s.locate(menu_row(n), kFrameRight);
+    s.print(repeat(179, 1));
+  }
+  s.locate(menu_row(kTemplateCount + 1), kFrameLeft);
+  s.print(repeat(192, 1) + repeat(196, inner) + repeat(217, 1));
+
+  s.locate(21, kHintColumn);
+  s.print("Use Arrow keys Up/Down, Home/End, or type 1 to 13");
+  s.locate(22, kHintColumn);
+  s.print("<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT");
+  s.locate(23, kHintColumn);
+  s.print("<ENTER> VIEW                    <ESC> QUIT");
+
+  s.color(4, 3);
+  draw_double_frame(s, 1, 1, 25, 80);
+  s.locate(1, 35);
+  s.print(" MAIN MENU ");
+
+  s.color(7, 0);
+}
+
+void show_problem(Console& console, const LaunchProblem& problem) {
+  constexpr int kTop = 10, kLeft = 15, kRight = 66;
+  constexpr int kInner = kRight - kLeft - 1;
+  Screen& s = console.screen;
+  alert_tone(console.sound, 1);
+  s.color(4, 7);
+  draw_double_frame(s, kTop, kLeft, kTop + 4, kRight);
+  const std::string lines[3] = {problem.what, problem.why, ""};
+  for (int i = 0; i < 3; ++i) {
+    s.locate(kTop + 1 + i, kLeft + 1);
+    s.print(centred(lines[i], kInner));
+  }
+  s.locate(kTop + 4, kLeft + 1 + (kInner - 15) / 2);
+  s.print(" Press any key ");
+  s.color(7, 0);
+  console.keys.wait_key();
+}
+
+}  // namespace rec

@@ -1,0 +1,27 @@
+#pragma once
+#include <array>
+#include <optional>
+
+#include "console.hpp"
+#include "program_launch.hpp"
+
+namespace rec {
+
+inline constexpr int kTemplateCount = 13;
+
+struct MenuState {
+  int selected = 1;  // the template under the bar
+  // Whole records per template; empty where the file cannot be read.
+  std::array<std::optional<long>, kTemplateCount> counts{};
+};
+
+// Screen row of template n's line.
+inline constexpr int menu_row(int n) { return 5 + n; }
+
+void count_all(FileSystem& files, MenuState& state);
+// The whole menu, painted over whatever is on the screen.
+void draw_menu(Screen& s, const MenuState& state);
+// A box over the menu naming what went wrong; waits for a key.
+void show_problem(Console& console, const LaunchProblem& problem);
+
+}  // namespace rec

@@ -1,0 +1,98 @@
+#include "program_launch.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <exception>
+
+#include "atomic_file.hpp"
+#include "error.hpp"
+#include "file_names.hpp"
+#include "keyboard.hpp"
+#include "number_file.hpp"
+#include "record_count.hpp"
+#include "screen.hpp"
+
+namespace rec {
+namespace {
+
+std::string reason(int error_code) {
+  switch (error_code) {
+    case code::file_not_found: return "FILE NOT FOUND";
+    case code::permission_denied: return "PERMISSION DENIED";
+    case code::disk_full: return "DISK FULL";
+    case code::device_error: return "DEVICE ERROR";
+    case code::path_access: return "PATH/FILE ACCESS ERROR";
+    case code::out_of_memory: return "OUT OF MEMORY";
+    default: return "ERROR " + std::to_string(error_code);
+  }
+}
+
+// The name readers reach, so that a differently spelt template.idx already
+// there is the one replaced rather than one shadowing the new choice.
+void write_template_index(FileSystem& files, int number) {
+  write_file_atomically(files, resolve_name(files, kTemplateIndexName), std::to_string(number) + "\r\n");
+}
+
+bool exists(FileSystem& files, const std::string& name) {
+  const int fd = files.open(name, O_RDONLY, 0);
+  if (fd >= 0) {
+    files.close(fd);
+    return true;
+  }
+  return errno != ENOENT;  // there, though unreadable: still not ours to replace
+}
+
+// recadd writes its next record behind the number in the counter file, so
+// a new counter starts at the records already there, never below.
+std::optional<LaunchProblem> make_counter_file(FileSystem& files, const Template& t) {
+  const std::string counter = resolve_name(files, t.counter_file);
+  if (exists(files, counter)) return std::nullopt;
+  const std::string record_file = resolve_name(files, t.add_file);
+  const std::optional<long> count = count_records(files, record_file);
+  if (!count) return LaunchProblem{"CANNOT READ " + record_file, reason(code_for_errno(errno))};
+  try {
+    write_file_atomically(files, counter, number_text(*count) + "\r\n");
+  } catch (const Failure& f) {
+    return LaunchProblem{"CANNOT CREATE " + counter, reason(f.code())};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* program_for(Action action) {
+  switch (action) {
+    case Action::view: return "recview";
+    case Action::add: return "recadd";
+    case Action::sort: return "recsort";
+  }
+  return "recview";
+}
+
+std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action) {
+  const std::string program = program_for(action);
+  try {
+    try {
+      write_template_index(files, t.number);
+    } catch (const Failure& f) {
+      return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
+    }
+    if (action == Action::add) {
+      if (auto problem = make_counter_file(files, t)) return problem;
+    }
+    try {
+      starter.start(program);
+    } catch (const Failure& f) {
+      if (f.code() == code::file_not_found) return LaunchProblem{"PROGRAM " + program + " NOT FOUND", ""};
+      return LaunchProblem{"CANNOT START PROGRAM " + program, reason(f.code())};
+    }
+  } catch (const InputEnded&) {
+    throw;
+  } catch (...) {
+    return LaunchProblem{"CANNOT START PROGRAM " + program, reason(code_of(std::current_exception()))};
+  }
+  return std::nullopt;
+}
+
+}  // namespace rec

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "catalogue.hpp"
+#include "file_system.hpp"
+#include "program_starter.hpp"
+
+namespace rec {
+
+enum class Action { view, add, sort };
+
+const char* program_for(Action action);
+
+// What stopped a program from starting, in two lines for the menu's box.
+struct LaunchProblem {
+  std::string what;
+  std::string why;
+};
+
+// Leaves the template number in template.idx, and for adding makes sure
+// the counter file exists, then starts the program. Returns only when the
+// program could not be started (or, in tests, once it has been).
+std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action);
+
+}  // namespace rec

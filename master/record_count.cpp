@@ -1,0 +1,26 @@
+#include "record_count.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "file_names.hpp"
+#include "record.hpp"
+
+namespace rec {
+
+std::optional<long> count_records(FileSystem& files, const std::string& name) {
+  const int fd = files.open(resolve_name(files, name), O_RDONLY, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return 0;
+    return std::nullopt;
+  }
+  const off_t size = files.size(fd);
+  const int err = errno;
+  files.close(fd);
+  errno = err;
+  if (size < 0) return std::nullopt;
+  return static_cast<long>(size / kRecordSize);
+}
+
+}  // namespace rec

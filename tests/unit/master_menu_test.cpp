@@ -1,0 +1,161 @@
+// The menu screen, moving the bar, and leaving the menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless_console.hpp"
+#include "master.hpp"
+#include "menu_screen.hpp"
+
+using namespace rec;
+using namespace rec::test;
+
+namespace {
+
+struct RecordingStarter final : ProgramStarter {
+  std::vector<std::string> started;
+  void start(const std::string& name) override { started.push_back(name); }
+};
+
+std::string records(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
+  return out;
+}
+
+// The template whose line carries the bar; 0 when none or several do.
+int bar_on(const HeadlessConsole& c) {
+  int found = 0;
+  for (int n = 1; n <= 13; ++n) {
+    const Cell& cell = c.screen.at(menu_row(n), 25);
+    if (cell.fg == 4 && cell.bg == 7) {
+      if (found) return 0;
+      found = n;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
+  HeadlessConsole c;
+  c.write_file("QKBOOK.DAT", records(3) + std::string(100, 'x'));  // any spelling; the piece is no record
+  c.write_file("qkhome.dat", records(12));
+  RecordingStarter starter;
+  c.press_extended(scan::down);  // the screen is read after the redraw, before the script runs out
+  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+
+  EXPECT_TRUE(c.shows(1, 1, "\xC9\xCD\xCD", 4, 3));
+  EXPECT_TRUE(c.shows(1, 35, " MAIN MENU ", 4, 3));
+  EXPECT_TRUE(c.shows(25, 79, "\xCD\xBC", 4, 3));
+  EXPECT_TRUE(c.shows(5, 24, "\xDA\xC4", 0, 3));
+  EXPECT_TRUE(c.shows(19, 58, "\xC4\xD9", 0, 3));
+  EXPECT_TRUE(c.shows(4, 19, "NO. ", 0, 3));
+  EXPECT_EQ(c.text(4, 25, 34), "TEMPLATE                  RECORDS ");
+
+  EXPECT_TRUE(c.shows(6, 19, "  1 ", 1, 3));
+  EXPECT_TRUE(c.shows(6, 24, "\xB3", 0, 3));
+  EXPECT_TRUE(c.shows(6, 25, "Address book                    0 ", 0, 6));
+  EXPECT_TRUE(c.shows(7, 25, "Books                           3 ", 4, 7));  // the bar
+  EXPECT_TRUE(c.shows(9, 25, "Music cassettes and CDs         0 ", 0, 6));
+  EXPECT_TRUE(c.shows(16, 19, " 11 ", 1, 3));
+  EXPECT_TRUE(c.shows(16, 25, "Home inventory                 12 ", 0, 6));
+  EXPECT_TRUE(c.shows(18, 25, "No template                     0 ", 0, 6));
+  EXPECT_TRUE(c.shows(18, 59, "\xB3", 0, 3));
+
+  EXPECT_TRUE(c.shows(21, 19, "Use Arrow keys Up/Down, Home/End, or type 1 to 13", 0, 3));
+  EXPECT_TRUE(c.shows(22, 19, "<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT", 0, 3));
+  EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW                    <ESC> QUIT", 0, 3));
+  EXPECT_FALSE(c.screen.cursor().visible);
+
+  // Counting never creates a record file.
+  EXPECT_FALSE(c.exists("QKaddr.dat"));
+  EXPECT_FALSE(c.exists("QKnone.dat"));
+  EXPECT_TRUE(starter.started.empty());
+}
+
+struct Navigation {
+  const char* name;
+  std::vector<Key> keys;
+  int bar;
+  int beeps;
+};
+
+Key k(char ch) { return Key::plain(static_cast<unsigned char>(ch)); }
+Key x(int scan_code) { return Key::extended(scan_code); }
+
+TEST(MasterMenu, KeysMoveTheBar) {
+  const std::vector<Navigation> cases = {
+      {"start", {}, 1, 0},
+      {"down", {x(scan::down), x(scan::down)}, 3, 0},
+      {"up at the top", {x(scan::up)}, 1, 1},
+      {"down then up", {x(scan::down), x(scan::up)}, 1, 0},
+      {"end", {x(scan::end)}, 13, 0},
+      {"down at the bottom", {x(scan::end), x(scan::down)}, 13, 1},
+      {"page down, up", {x(scan::page_down), x(scan::up)}, 12, 0},
+      {"home", {k('9'), x(scan::home)}, 1, 0},
+      {"page up", {k('9'), x(scan::page_up)}, 1, 0},
+      {"a digit", {k('7')}, 7, 0},
+      {"one alone", {k('5'), k('1')}, 1, 0},
+      {"ten", {k('1'), k('0')}, 10, 0},
+      {"twelve", {k('1'), k('2')}, 12, 0},
+      {"thirteen", {k('1'), k('3')}, 13, 0},
+      {"one then four is four", {k('1'), k('4')}, 4, 0},
+      {"a second number", {k('1'), k('1'), k('1'), k('2')}, 12, 0},
+      {"ten needs the digits together", {k('1'), x(scan::down), k('0')}, 2, 0},
+      {"zero alone", {k('6'), k('0')}, 6, 0},
+      {"other keys do nothing", {k('x'), x(scan::f1), k('7'), k('z')}, 7, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    HeadlessConsole c;
+    for (const Key& key : test.keys) c.press(key);
+    RecordingStarter starter;
+    EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+    EXPECT_EQ(bar_on(c), test.bar);
+    EXPECT_EQ(c.sound.beeps(), test.beeps);
+    EXPECT_TRUE(starter.started.empty());
+  }
+}
+
+TEST(MasterMenu, StartsOnTheTemplateLastChosen) {
+  for (const auto& [index, bar] : std::vector<std::pair<std::string, int>>{{"5\r\n", 5}, {" 13 \n", 13}, {"14\n", 1}, {"", 1}, {"junk", 1}}) {
+    SCOPED_TRACE(index);
+    HeadlessConsole c;
+    c.write_file("template.idx", index);
+    RecordingStarter starter;
+    EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+    EXPECT_EQ(bar_on(c), bar);
+  }
+}
+
+TEST(MasterMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
+  for (const std::vector<Key>& keys : {std::vector<Key>{k('q')}, {k('Q')}, {Key::plain(27), k('y')}, {Key::plain(27), Key::plain(13)}}) {
+    HeadlessConsole c;
+    for (const Key& key : keys) c.press(key);
+    RecordingStarter starter;
+    const Ending e = run_menu(c.console, starter);
+    EXPECT_FALSE(e.start_master);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.message, "");
+    for (int r = 1; r <= 25; ++r) ASSERT_TRUE(c.shows(r, 1, std::string(80, ' '), 7, 0));
+    EXPECT_TRUE(starter.started.empty());
+    EXPECT_FALSE(c.exists("template.idx"));
+  }
+}
+
+TEST(MasterMenu, EscAsksAndNoKeepsTheMenu) {
+  HeadlessConsole c;
+  c.press(Key::plain(27));
+  RecordingStarter starter;
+  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+  EXPECT_NE(c.row(11).find("LEAVE THE MENU ?"), std::string::npos);
+
+  HeadlessConsole d;
+  d.press(Key::plain(27)).type("n").press_extended(scan::down);
+  EXPECT_THROW(run_menu(d.console, starter), InputEnded);
+  EXPECT_EQ(d.row(11).find("LEAVE THE MENU ?"), std::string::npos);
+  EXPECT_EQ(bar_on(d), 2);
+}
