@@ -1,0 +1,117 @@
+// Saving new records, as bytes on disk.
+#include <gtest/gtest.h>
+
+#include "message_box.hpp"
+#include "recadd_fixture.hpp"
+
+using namespace rec;
+using namespace rec::test;
+
+namespace {
+
+struct SevenVendors : RecaddRun {
+  SevenVendors() { setup("7\r\n", "QKvend.dat", numbered_records(7), "QKvend.idx", " 7 \r\n"); }
+};
+
+}  // namespace
+
+TEST(RecaddSave, OneRecordIsAppendedAndTheCounterAdvances) {
+  SevenVendors run;
+  const std::string keyword(25, 'K');  // full width, stored whole
+  const std::string field(40, 'f');
+  run.fill(keyword, field).keys("y").keys("n").run();
+
+  ASSERT_TRUE(run.ending.has_value());
+  EXPECT_TRUE(run.ending->start_master);
+  EXPECT_EQ(run.h.handover.master_starts, 1);
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes(keyword, {field}));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), std::string("\x20\x38\x20\x0d\x0a"));
+  EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
+  EXPECT_TRUE(run.h.shows(11, 22, "    NEXT RECORD ?", 0, 7));  // the last box, left on screen
+}
+
+TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
+  SevenVendors run;
+  run.fill("First", "one").keys("y");
+  run.keys("y");  // Yes: the next record
+  run.fill("Second", "two").keys("Y");
+  run.h.press(Key::plain(27));  // Esc in the box is No
+  run.run();
+
+  EXPECT_EQ(run.h.handover.master_starts, 1);
+  EXPECT_EQ(run.h.read_file("QKvend.dat"),
+            numbered_records(7) + record_bytes("First", {"one"}) + record_bytes("Second", {"two"}));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 9 \r\n");
+  // The second form started from a freshly cleared and redrawn screen.
+  EXPECT_TRUE(run.h.shows(1, 56, "Second" + std::string(19, ' '), 0, 7));
+  EXPECT_TRUE(run.h.shows(2, 41, "two" + std::string(37, ' '), 0, 7));
+  EXPECT_TRUE(run.h.shows(25, 41, "             END OF FILE.               ", 1, 2));
+}
+
+TEST(RecaddSave, EnterInTheNextRecordBoxIsYes) {
+  SevenVendors run;
+  run.finish_form().keys("y");
+  run.h.press(Key::plain(13));
+  run.finish_form().keys("y").keys("n");
+  run.run();
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record() + blank_record());
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 9 \r\n");
+}
+
+TEST(RecaddSave, DecliningToSaveLeavesBothFilesAsTheyWere) {
+  for (const char* answer : {"n", "N"}) {
+    SCOPED_TRACE(answer);
+    SevenVendors run;
+    run.fill("Never saved", "typed").keys(answer).run();
+    ASSERT_TRUE(run.ending.has_value());
+    EXPECT_EQ(run.h.handover.master_starts, 1);
+    EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7));
+    EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
+    EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
+  }
+}
+
+TEST(RecaddSave, AnEmptyFormIsSavedAsBlanks) {
+  RecaddRun run;
+  run.setup("11", "qkhome.dat", numbered_records(11), "qkhome.idx", "11");
+  run.finish_form().keys("y").keys("n").run();
+  EXPECT_EQ(run.h.read_file("qkhome.dat"), numbered_records(11) + blank_record());
+  EXPECT_EQ(run.h.read_file("qkhome.idx"), std::string("\x20\x31\x32\x20\x0d\x0a"));
+}
+
+TEST(RecaddSave, EscLeavesTheFormWithTheTextsAsTyped) {
+  SevenVendors run;
+  run.h.type("Esc keyword");
+  run.h.press(Key::plain(27));
+  run.keys("y").keys("n").run();
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes("Esc keyword"));
+}
+
+TEST(RecaddSave, EveryOtherKeyAtTheSavePromptGivesOneToneAndAsksAgain) {
+  SevenVendors run;
+  run.finish_form();
+  run.keys("x");
+  run.h.press(Key::plain(13));
+  run.h.press(Key::plain(27));
+  run.h.press_extended(scan::up);   // an extended key reads as one 0
+  run.h.press_extended(89);         // Shift+F6
+  run.h.press(Key::plain('1'));
+  run.run();  // the script runs out while the prompt still waits
+
+  EXPECT_FALSE(run.ending.has_value());
+  EXPECT_EQ(run.h.sound.alerts(3), 6);
+  EXPECT_EQ(run.h.sound.events.size(), 12u);
+  EXPECT_TRUE(run.h.shows(16, 25, repeat(186, 1) + "  Save the record ? Y/N  " + repeat(186, 1), 4, 7));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
+}
+
+TEST(RecaddSave, AWrongKeyThenYSaves) {
+  SevenVendors run;
+  run.finish_form();
+  run.h.press_extended(scan::down);
+  run.keys("Y").keys("n").run();
+  EXPECT_EQ(run.h.sound.alerts(3), 1);
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record());
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
+}
