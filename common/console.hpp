@@ -10,6 +10,15 @@
 
 namespace rec {
 
+// Where the screen model is shown. Reading a key shows it anyway; a screen
+// that stays up while the program works without keys (the sort's notice)
+// shows it explicitly.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void show() = 0;
+};
+
 struct Console {
   Screen& screen;
   Keyboard& keys;
@@ -17,6 +26,11 @@ struct Console {
   Printer& printer;
   Handover& handover;
   FileSystem& files;
+  Display* display = nullptr;  // none on a headless console
 };
+
+inline void show_now(Console& console) {
+  if (console.display) console.display->show();
+}
 
 }  // namespace rec

@@ -14,7 +14,7 @@ int run_on_terminal(const char* program_name, const std::function<Ending(Console
   try {
     Terminal terminal(screen);
     DevicePrinter printer;
-    Console console{screen, terminal, terminal, printer, terminal, posix_files()};
+    Console console{screen, terminal, terminal, printer, terminal, posix_files(), &terminal};
     try {
       ending = program(console);
     } catch (const InputEnded&) {

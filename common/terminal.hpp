@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console.hpp"
 #include "handover.hpp"
 #include "key_decoder.hpp"
 #include "keyboard.hpp"
@@ -20,7 +21,7 @@ class TerminalUnusable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Terminal final : public Keyboard, public Sound, public Handover {
+class Terminal final : public Keyboard, public Sound, public Handover, public Display {
  public:
   explicit Terminal(Screen& screen);
   ~Terminal() override;
@@ -36,6 +37,7 @@ class Terminal final : public Keyboard, public Sound, public Handover {
 
   // Shows the model; false while the terminal is smaller than 80 x 25.
   bool present();
+  void show() override { present(); }
   // Shows the model a last time and gives the terminal back as it was found.
   void restore();
 
