@@ -1,0 +1,23 @@
+#include "recsort.hpp"
+
+#include "catalogue.hpp"
+#include "number_file.hpp"
+#include "record_sorter.hpp"
+#include "sort_notice.hpp"
+
+namespace rec {
+
+Ending run_recsort(Console& console) {
+  console.screen.clear();  // in the colours the program found
+  return run_trapped(console, TrapStyle::sort, [&] {
+    const float number = read_template_number_single(console.files);
+    const Template& chosen = template_or_none(template_of(number));
+    RecordSorter sorter(console.files, record_file_name(chosen, Program::sort));
+    draw_sort_notice(console.screen);
+    show_now(console);  // no key is read, so nothing else would show the notice  // no key is read, so nothing else would show it before the work is done
+    sorter.sort();
+    return Ending::master();
+  });
+}
+
+}  // namespace rec
