@@ -1,0 +1,239 @@
+// What the menu leaves on disk before it starts a program, and what it does
+// when it cannot.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "headless_console.hpp"
+#include "master.hpp"
+#include "menu_screen.hpp"
+
+using namespace rec;
+using namespace rec::test;
+
+namespace {
+
+// Records each start with the files as the program would find them.
+struct RecordingStarter final : ProgramStarter {
+  std::vector<std::string> started;
+  std::map<std::string, std::string> missing_or_refused;  // program, errno name
+  std::vector<std::string> files_seen;
+  void start(const std::string& name) override {
+    if (auto it = missing_or_refused.find(name); it != missing_or_refused.end())
+      fail_errno(it->second == "ENOENT" ? ENOENT : EACCES, "cannot start ./" + name);
+    started.push_back(name);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+      files_seen.push_back(entry.path().filename().string());
+  }
+};
+
+// The real files, with chosen operations refused the way a read-only
+// directory or a failing disk refuses them (root ignores permissions, so a
+// chmod cannot stand in).
+struct RefusingFiles final : FileSystem {
+  std::function<int(const std::string&, int)> refuse_open = [](const std::string&, int) { return 0; };
+  int refuse_fsync = 0;
+  int open(const std::string& path, int flags, mode_t mode) override {
+    if (const int err = refuse_open(path, flags)) return errno = err, -1;
+    return posix_files().open(path, flags, mode);
+  }
+  ssize_t pread(int fd, void* b, size_t n, off_t at) override { return posix_files().pread(fd, b, n, at); }
+  ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override { return posix_files().pwrite(fd, b, n, at); }
+  off_t size(int fd) override { return posix_files().size(fd); }
+  int fsync(int fd) override { return refuse_fsync ? (errno = refuse_fsync, -1) : posix_files().fsync(fd); }
+  int close(int fd) override { return posix_files().close(fd); }
+  int rename(const std::string& a, const std::string& b) override { return posix_files().rename(a, b); }
+  int unlink(const std::string& p) override { return posix_files().unlink(p); }
+  int ftruncate(int fd, off_t n) override { return posix_files().ftruncate(fd, n); }
+  int list(const std::string& d, std::vector<std::string>& names) override { return posix_files().list(d, names); }
+};
+
+std::string records(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
+  return out;
+}
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) out.insert(entry.path().filename().string());
+  return out;
+}
+
+}  // namespace
+
+TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
+  struct Case {
+    std::string keys;
+    std::string program;
+    std::string template_idx;
+  };
+  for (const auto& test : std::vector<Case>{{"2v", "recview", "2\r\n"},
+                                            {"2\r", "recview", "2\r\n"},
+                                            {"12V", "recview", "12\r\n"},
+                                            {"9s", "recsort", "9\r\n"},
+                                            {"13S", "recsort", "13\r\n"},
+                                            {"5a", "recadd", "5\r\n"}}) {
+    SCOPED_TRACE(test.keys);
+    HeadlessConsole c;
+    c.write_file("qkbook.dat", records(2));
+    c.type(test.keys);
+    RecordingStarter starter;
+    const Ending e = run_menu(c.console, starter);
+    EXPECT_EQ(starter.started, std::vector<std::string>{test.program});
+    EXPECT_EQ(c.read_file("template.idx"), test.template_idx);
+    EXPECT_FALSE(e.start_master);
+    // Nothing left behind but what the program needs.
+    std::set<std::string> expected = {"qkbook.dat", "template.idx"};
+    if (test.program == "recadd") expected.insert("QKcoins.idx");
+    EXPECT_EQ(names_in(c.dir()), expected);
+    EXPECT_EQ(std::set<std::string>(starter.files_seen.begin(), starter.files_seen.end()), expected);
+  }
+}
+
+TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
+  HeadlessConsole c;
+  c.write_file("QKbook.dat", records(12) + std::string(500, 'z'));  // a trailing piece is no record
+  c.write_file("QKaddr.dat", records(5));
+  c.type("2a");
+  RecordingStarter starter;
+  run_menu(c.console, starter);
+  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+  EXPECT_EQ(c.read_file("QKBook.idx"), " 12 \r\n");
+
+  HeadlessConsole fresh;  // no record file: the counter starts at 0, no record file made
+  fresh.type("7a");
+  run_menu(fresh.console, starter);
+  EXPECT_EQ(fresh.read_file("QKvend.idx"), " 0 \r\n");
+  EXPECT_EQ(names_in(fresh.dir()), (std::set<std::string>{"QKvend.idx", "template.idx"}));
+}
+
+TEST(MasterLaunch, AnExistingCounterIsNeverTouched) {
+  HeadlessConsole c;
+  c.write_file("QKbook.dat", records(4));
+  c.write_file("qkbook.IDX", "3\n");  // another spelling, another layout, behind the count
+  c.type("2a");
+  RecordingStarter starter;
+  run_menu(c.console, starter);
+  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+  EXPECT_EQ(c.read_file("qkbook.IDX"), "3\n");
+  EXPECT_FALSE(c.exists("QKBook.idx"));
+}
+
+TEST(MasterLaunch, AnExistingTemplateIndexIsReplacedWhereReadersFindIt) {
+  HeadlessConsole c;
+  c.write_file("Template.IDX", "7 and more text\r\n");
+  c.type("3v");
+  RecordingStarter starter;
+  run_menu(c.console, starter);
+  EXPECT_EQ(c.read_file("Template.IDX"), "3\r\n");
+  EXPECT_EQ(names_in(c.dir()), (std::set<std::string>{"Template.IDX"}));
+}
+
+// A line of the problem box, without the blanks that centre it.
+std::string box_line(const HeadlessConsole& c, int row) {
+  std::string t = c.text(row, 16, 50);
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
+  RecordingStarter starter;
+  starter.missing_or_refused = {{"recsort", "ENOENT"}, {"recview", "EACCES"}};
+
+  HeadlessConsole c;
+  c.type("4s");
+  EXPECT_THROW(run_menu(c.console, starter), InputEnded);  // the box waits for its key
+  EXPECT_EQ(box_line(c, 11), "PROGRAM recsort NOT FOUND");
+  EXPECT_EQ(box_line(c, 12), "");
+  EXPECT_TRUE(c.shows(10, 15, "\xC9\xCD", 4, 7));
+  EXPECT_TRUE(c.shows(11, 16, std::string(50, ' ').replace(12, 25, "PROGRAM recsort NOT FOUND"), 4, 7));
+  EXPECT_TRUE(c.shows(14, 33, " Press any key ", 4, 7));
+  EXPECT_EQ(c.sound.alerts(1), 1);
+  EXPECT_EQ(c.read_file("template.idx"), "4\r\n");
+
+  HeadlessConsole refused;
+  refused.type("v");
+  EXPECT_THROW(run_menu(refused.console, starter), InputEnded);
+  EXPECT_EQ(box_line(refused, 11), "CANNOT START PROGRAM recview");
+  EXPECT_EQ(box_line(refused, 12), "PERMISSION DENIED");
+
+  // Any key closes the box: the menu is back whole, and goes on working.
+  HeadlessConsole after;
+  after.type("4s").press_extended(scan::f1);
+  EXPECT_THROW(run_menu(after.console, starter), InputEnded);
+  EXPECT_TRUE(after.shows(menu_row(4), 25, "Music cassettes and CDs", 4, 7));
+  EXPECT_TRUE(after.shows(menu_row(5), 25, "Coins", 0, 6));
+  EXPECT_EQ(after.row(11).find("NOT FOUND"), std::string::npos);
+  EXPECT_TRUE(starter.started.empty());
+
+  HeadlessConsole then;
+  then.type("4s").press_extended(scan::f1).type("a");
+  run_menu(then.console, starter);
+  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+}
+
+TEST(MasterLaunch, AReadOnlyDirectoryIsShownAndNothingStarts) {
+  HeadlessConsole c;
+  c.write_file("template.idx", "6\r\n");
+  RefusingFiles files;
+  files.refuse_open = [](const std::string&, int flags) { return (flags & O_CREAT) ? EACCES : 0; };
+  Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
+  c.type("2v");
+  RecordingStarter starter;
+  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_EQ(box_line(c, 11), "CANNOT WRITE template.idx");
+  EXPECT_EQ(box_line(c, 12), "PERMISSION DENIED");
+  EXPECT_TRUE(starter.started.empty());
+  EXPECT_EQ(c.read_file("template.idx"), "6\r\n");
+
+  // The counter file is refused alone: template.idx may be written, but
+  // recadd is not started without its counter.
+  HeadlessConsole d;
+  files.refuse_open = [](const std::string& path, int flags) {
+    return (flags & O_CREAT) && path.find(".idx") != std::string::npos && path.find("template") == std::string::npos ? EROFS : 0;
+  };
+  Console console_d{d.screen, d.keys, d.sound, d.printer, d.handover, files};
+  d.type("2a");
+  EXPECT_THROW(run_menu(console_d, starter), InputEnded);
+  EXPECT_EQ(box_line(d, 11), "CANNOT CREATE QKBook.idx");
+  EXPECT_EQ(box_line(d, 12), "PERMISSION DENIED");
+  EXPECT_TRUE(starter.started.empty());
+}
+
+TEST(MasterLaunch, AFailedWriteLeavesTheOldTemplateIndexAndNoScratchFile) {
+  HeadlessConsole c;
+  c.write_file("template.idx", "6\r\n");
+  RefusingFiles files;
+  files.refuse_fsync = EIO;
+  Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
+  c.type("2v");
+  RecordingStarter starter;
+  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_EQ(box_line(c, 12), "DEVICE ERROR");
+  EXPECT_EQ(c.read_file("template.idx"), "6\r\n");
+  EXPECT_EQ(names_in(c.dir()), (std::set<std::string>{"template.idx"}));
+}
+
+TEST(MasterLaunch, AnUnreadableRecordFileIsCountedAsUnknown) {
+  HeadlessConsole c;
+  c.write_file("qkvend.dat", records(3));
+  RefusingFiles files;
+  files.refuse_open = [](const std::string& path, int) { return path == "qkvend.dat" ? EACCES : 0; };
+  Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
+  c.type("7a");
+  RecordingStarter starter;
+  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_EQ(box_line(c, 11), "CANNOT READ qkvend.dat");  // no counter guessed for it
+  EXPECT_FALSE(c.exists("QKvend.idx"));
+  EXPECT_THROW(run_menu(console, starter), InputEnded);  // the box covered the line; a fresh menu
+  EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
+}
