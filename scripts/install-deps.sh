@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev         # unit and end-to-end tests
   libbenchmark-dev                # benchmarks
   libvterm-dev                    # the terminal emulator the end-to-end tests read the screen through
+  scdoc                           # the man pages, built from man/*.scd
+  dpkg-dev lintian                # the Debian package: shared-library dependencies, and its check
   libcli11-dev                    # rectool: its command line
   nlohmann-json3-dev              # rectool: JSON export and import
 )
