@@ -59,7 +59,9 @@ TEST(CounterFile, AFailureAtAnyCallLeavesTheOldLineOrTheNewOneNeverLess) {
       reached_the_end = !h.files.failed;
       // A failed look-up of the name, or of closing the directory after
       // its sync, costs nothing: the line is still replaced.
-      if (!threw) EXPECT_EQ(h.read_file("QKvend.idx"), " 8 \r\n");
+      if (!threw) {
+        EXPECT_EQ(h.read_file("QKvend.idx"), " 8 \r\n");
+      }
       const std::string now = h.read_file("QKvend.idx");
       EXPECT_TRUE(now == " 7 \r\n" || now == " 8 \r\n") << now;
       EXPECT_FALSE(h.exists("QKvend.idx.new"));

@@ -71,14 +71,18 @@ TEST(RecaddFaults, AFailureAtEveryCallOfTheSavePath) {
       // Every failure shows the box, except those that cost nothing (a
       // failed look-up of a name, closing the directory after its sync).
       const bool box = run.error_box_says(err == EIO ? kDeviceError : kErrorHasOccured);
-      if (run.h.files.failed && !box) EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
+      if (run.h.files.failed && !box) {
+        EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
+      }
 
       const std::string records = run.h.read_file("QKvend.dat");
       const std::string counter = run.h.read_file("QKvend.idx");
       const bool record_kept = records == kSeven + typed;
       EXPECT_TRUE(records == kSeven || record_kept) << records.size() << " bytes";
       EXPECT_TRUE(counter == " 7 \r\n" || counter == " 8 \r\n") << counter;
-      if (counter == " 8 \r\n") EXPECT_TRUE(record_kept) << "the counter names a record that is not there";
+      if (counter == " 8 \r\n") {
+        EXPECT_TRUE(record_kept) << "the counter names a record that is not there";
+      }
       EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
 
       // The next start appends after what is on disk and never over it.
