@@ -1,0 +1,252 @@
+// Editing in place: the form, the save prompt, and the record file's bytes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "file_system.hpp"
+#include "headless_console.hpp"
+#include "record.hpp"
+#include "recview.hpp"
+
+using namespace rec;
+using rec::test::HeadlessConsole;
+using rec::test::record_bytes;
+
+namespace {
+
+std::string records(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i), {"first of " + std::to_string(i), "second"});
+  return out;
+}
+
+// The real files, with a log of the calls that change a file, and switches
+// that make the file read-only from a given moment.
+struct WatchedFiles final : FileSystem {
+  std::vector<std::string>& log;
+  bool deny_open_for_writing = false;
+  bool deny_writes = false;
+  explicit WatchedFiles(std::vector<std::string>& l) : log(l) {}
+  FileSystem& real = posix_files();
+  int open(const std::string& path, int flags, mode_t mode) override {
+    if (deny_open_for_writing && (flags & O_ACCMODE) != O_RDONLY) return errno = EROFS, -1;
+    return real.open(path, flags, mode);
+  }
+  ssize_t pread(int fd, void* buf, size_t n, off_t at) override { return real.pread(fd, buf, n, at); }
+  ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override {
+    if (deny_writes) return errno = EROFS, -1;
+    log.push_back("write " + std::to_string(at) + " " + std::to_string(n));
+    return real.pwrite(fd, buf, n, at);
+  }
+  off_t size(int fd) override { return real.size(fd); }
+  int fsync(int fd) override {
+    log.push_back("fsync");
+    return real.fsync(fd);
+  }
+  int close(int fd) override { return real.close(fd); }
+  int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
+  int unlink(const std::string& path) override { return real.unlink(path); }
+  int ftruncate(int fd, off_t length) override {
+    log.push_back("truncate");
+    return real.ftruncate(fd, length);
+  }
+  int list(const std::string& dir, std::vector<std::string>& names) override { return real.list(dir, names); }
+};
+
+struct LoggedHandover final : Handover {
+  std::vector<std::string>& log;
+  explicit LoggedHandover(std::vector<std::string>& l) : log(l) {}
+  void start_master() override { log.push_back("master"); }
+  void plain_report(const std::string& line) override { log.push_back("report " + line); }
+};
+
+// The scripted keys, with something done as a given key is taken.
+struct HookedKeys final : Keyboard {
+  test::ScriptedKeys& inner;
+  std::function<void(const Key&)> hook;
+  explicit HookedKeys(test::ScriptedKeys& k) : inner(k) {}
+  std::optional<Key> poll() override { return inner.poll(); }
+  Key wait_key() override {
+    const Key k = inner.wait_key();
+    if (hook) hook(k);
+    return k;
+  }
+};
+
+// recview on a Books file of `count` records, with record `row` of the first page opened and "E" pressed.
+struct Session {
+  HeadlessConsole h;
+  std::vector<std::string> log;
+  WatchedFiles files{log};
+  LoggedHandover handover{log};
+  HookedKeys keys{h.keys};
+  Console console{h.screen, keys, h.sound, h.printer, handover, files};
+  std::string before;
+
+  Session(int count, int row, std::string file = "") {
+    h.write_file("template.idx", "2\n");
+    before = file.empty() ? records(count) : file;
+    h.write_file("qkbook.dat", before);
+    for (int i = 1; i < row; ++i) h.press_extended(scan::down);
+    h.press(Key::plain(13)).type("E");
+  }
+  Ending run() { return run_recview(console); }
+  std::string after() const { return h.read_file("qkbook.dat"); }
+  // The file as it should be with record n replaced.
+  std::string with_record(int n, const std::string& image) const {
+    std::string out = before;
+    out.replace(static_cast<size_t>(n - 1) * kRecordSize, kRecordSize, image);
+    return out;
+  }
+};
+
+TEST(RecordEdit, TheEditForm) {
+  Session s(3, 2);
+  try {
+    s.run();
+  } catch (const InputEnded&) {
+  }
+  const HeadlessConsole& h = s.h;
+  EXPECT_TRUE(h.shows(1, 1, "ENTER KEYWORD: ", 1, 2));
+  EXPECT_TRUE(h.shows(1, 16, "Key 2" + std::string(20, ' '), 0, 7));  // the editor's field
+  EXPECT_TRUE(h.shows(1, 41, std::string(9, ' ') + "Edit record No.:  2 " + std::string(9, ' '), 1, 2));
+  EXPECT_TRUE(h.shows(1, 79, "  ", 1, 2));
+  EXPECT_TRUE(h.shows(25, 1, "                     END OF FILE. <Enter> to save, <Esc> to quit.               ", 1, 2));
+  EXPECT_TRUE(h.shows(2, 1, "      Author: ........................  ", 0, 7));
+  EXPECT_TRUE(h.shows(2, 41, "first of 2" + std::string(30, ' '), 0, 7));  // repainted in the field colours
+  EXPECT_TRUE(h.shows(24, 41, std::string(40, ' '), 0, 7));
+  EXPECT_EQ(h.screen.cursor(), (Cursor{true, 1, 16, 6, 7}));
+}
+
+TEST(RecordEdit, YesWritesTheEditedImageOverTheSameRecordOnly) {
+  Session s(3, 2, records(3) + std::string(50, 'q'));  // a trailing piece stays as it is
+  // Keyword: "Key 2" becomes "New 2"; field 3 gets "added"; Ctrl+F10 finishes.
+  s.h.type("New").press_extended(scan::down).press_extended(scan::down).press_extended(scan::down).type("added");
+  s.h.press_extended(scan::ctrl_f10);
+  s.h.press_extended(scan::down).type("x?Y");  // an extended key and two other letters first
+  s.run();
+  EXPECT_EQ(s.after(), s.with_record(2, record_bytes("New 2", {"first of 2", "second", "added"})));
+  EXPECT_EQ(s.h.sound.alerts(3), 3);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"write 945 945", "fsync", "master"}));
+  // The save prompt.
+  EXPECT_TRUE(s.h.shows(15, 25, repeat(201, 1) + repeat(205, 25) + repeat(187, 1), 4, 7));
+  EXPECT_TRUE(s.h.shows(16, 25, repeat(186, 1) + "  Save the record ? Y/N  " + repeat(186, 1), 4, 7));
+  EXPECT_TRUE(s.h.shows(17, 25, repeat(200, 1) + repeat(205, 25) + repeat(188, 1), 4, 7));
+}
+
+TEST(RecordEdit, NoWritesNothingAndStartsTheMenu) {
+  for (const char* answer : {"N", "n"}) {
+    Session s(3, 1);
+    s.h.type("Changed").press_extended(scan::ctrl_f10).type(answer);
+    s.run();
+    EXPECT_EQ(s.after(), s.before);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"master"}));
+  }
+}
+
+TEST(RecordEdit, CodeZeroBytesAfterEachExit) {
+  // A stored record holding zero bytes: Esc hands them back as they stand,
+  // the normal finish makes them blanks.
+  std::string image = record_bytes("Zero", {"a"});
+  image[27] = '\0';
+  image[944] = '\0';
+  for (bool by_esc : {true, false}) {
+    Session s(1, 1, image);
+    s.h.press(Key::plain(by_esc ? 27 : 0));
+    if (!by_esc) s.h.keys.keys.back() = Key::extended(scan::ctrl_f10);
+    s.h.type("y");
+    s.run();
+    std::string want = image;
+    if (!by_esc) want[27] = want[944] = ' ';
+    EXPECT_EQ(s.after(), want) << (by_esc ? "Esc" : "Ctrl+F10");
+  }
+}
+
+TEST(RecordEdit, EscKeepsTheChangesForTheSave) {
+  Session s(2, 2);
+  s.h.press_extended(scan::ctrl_f3).type("Esc'd").press(Key::plain(27)).type("Y");
+  s.run();
+  EXPECT_EQ(s.after(), s.with_record(2, record_bytes("Esc'd", {"first of 2", "second"})));
+}
+
+TEST(RecordEdit, TheLastRecordCanBeEdited) {
+  Session s(3, 3);
+  s.h.type("Z").press_extended(scan::ctrl_f10).type("Y");
+  s.run();
+  EXPECT_EQ(s.after(), s.with_record(3, record_bytes("Zey 3", {"first of 3", "second"})));
+}
+
+TEST(RecordEdit, PastTheEndGivesTheEndOfFileNoticeAndTheList) {
+  Session s(3, 4);
+  s.h.press_extended(scan::f1);  // any key, extended too, is taken whole
+  try {
+    s.run();
+  } catch (const InputEnded&) {
+  }
+  EXPECT_EQ(s.h.sound.alerts(1), 1);
+  EXPECT_EQ(s.h.sound.events.size(), 2u);
+  EXPECT_EQ(s.after(), s.before);
+  EXPECT_TRUE(s.log.empty());
+  // Back on the list: same page, bar on row 1.
+  EXPECT_TRUE(s.h.shows(7, 33, "Key 1" + std::string(20, ' '), 4, 7));
+  EXPECT_TRUE(s.h.shows(10, 25, " 4 ", 1, 3));
+}
+
+TEST(RecordEdit, TheEndOfFileNotice) {
+  Session s(0, 1);
+  try {
+    s.run();
+  } catch (const InputEnded&) {
+  }
+  EXPECT_TRUE(s.h.shows(3, 25, repeat(218, 1) + repeat(196, 30) + repeat(191, 1), 1, 2));
+  EXPECT_TRUE(s.h.shows(4, 25, repeat(179, 1) + "          END OF FILE         " + repeat(179, 1), 1, 2));
+  EXPECT_TRUE(s.h.shows(5, 25, repeat(192, 1) + repeat(196, 30) + repeat(217, 1), 1, 2));
+  EXPECT_TRUE(s.h.shows(1, 48, "Record No.:  1 / 0 ", 1, 2));  // over the record view
+}
+
+TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
+  // Read-only once editing is over (the file is reopened before the
+  // prompt), or only when the record is written: the error box either way.
+  for (bool at_reopen : {true, false}) {
+    Session s(3, 1);
+    s.h.type("Lost").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
+    s.keys.hook = [&](const Key& k) {
+      if (at_reopen && k == Key::extended(scan::ctrl_f10)) s.files.deny_open_for_writing = true;
+      if (!at_reopen && k == Key::plain('Y')) s.files.deny_writes = true;
+    };
+    s.run();
+    EXPECT_EQ(s.after(), s.before) << at_reopen;
+    EXPECT_TRUE(s.h.shows(19, 19, "             ERROR HAS OCCURED                ", 10, 6)) << at_reopen;
+    EXPECT_EQ(s.log, (std::vector<std::string>{"master"})) << at_reopen;
+  }
+}
+
+TEST(RecordEdit, TemplateIndexIsReadAgainBeforeTheSave) {
+  Session s(3, 1);
+  s.h.press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
+  s.keys.hook = [&](const Key& k) {
+    if (k == Key::extended(scan::ctrl_f10)) std::filesystem::remove(s.h.dir() / "template.idx");
+  };
+  s.run();
+  EXPECT_TRUE(s.h.shows(19, 19, "               FILE NOT FOUND                 ", 10, 6));
+  EXPECT_EQ(s.after(), s.before);
+}
+
+TEST(RecordEdit, FailureInsideTheEditorReachesTheTrapWithNothingWritten) {
+  Session s(3, 1);
+  s.h.type("Typed").press_extended(scan::down).type("Y").press(Key::plain(13));
+  s.keys.hook = [&](const Key& k) {
+    if (k == Key::extended(scan::down)) fail(code::device_error, "the keyboard failed");
+  };
+  s.run();
+  EXPECT_TRUE(s.h.shows(19, 19, "               DEVICE ERROR                   ", 10, 6));
+  EXPECT_EQ(s.after(), s.before);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"master"}));
+}
+
+}  // namespace
