@@ -79,3 +79,26 @@ TEST(Master, AMissingProgramIsShownThenQuitRestoresTheTerminal) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
   EXPECT_EQ(dir.master_starts(), 0);
 }
+
+TEST(Master, RoundTripThroughTheRealRecview) {
+  DataDir dir;
+  dir.remove_master();
+  std::filesystem::create_symlink(program_path("master"), dir.path() / "master");
+  std::filesystem::create_symlink(program_path("recview"), dir.path() / "recview");
+  std::string record(945, ' ');
+  record.replace(0, 9, "Moby Dick");
+  dir.write("qkbook.dat", record);
+  PtySession s(dir.path(), "master");
+  ASSERT_TRUE(s.wait_for("MAIN MENU")) << s.screen_dump();
+  s.send("2");
+  s.send(keys::enter);
+  ASSERT_TRUE(s.wait_for("Moby Dick")) << s.screen_dump();  // recview's keyword list
+  ASSERT_TRUE(s.wait_for("<ESC> BACK TO THE MENU")) << s.screen_dump();
+  s.send(keys::esc);
+  ASSERT_TRUE(s.wait_for("MAIN MENU")) << s.screen_dump();
+  s.settle(100);
+  EXPECT_EQ(s.colour(7, 25), (CellColour{4, 7})) << s.screen_dump();  // back on Books
+  EXPECT_FALSE(s.cursor_visible());
+  s.send("q");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
