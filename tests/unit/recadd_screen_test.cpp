@@ -132,3 +132,16 @@ TEST(RecaddScreen, TypedTextStandsInTheEntriesAtTheirColumns) {
   EXPECT_TRUE(run.h.shows(2, 41, "Anna" + std::string(36, ' '), 0, 7));
   EXPECT_TRUE(run.h.shows(2, 1, "     First name, Middle name: ........  ", 0, 7));
 }
+
+TEST(RecaddScreen, WithoutTemplateIdxTheErrorBoxThenTheMenu) {
+  for (const char* content : {static_cast<const char*>(nullptr), "", "  \r\n"}) {
+    SCOPED_TRACE(content ? std::string("\"") + content + "\"" : "missing");
+    RecaddRun run;
+    if (content) run.h.write_file("template.idx", content);
+    run.h.write_file("QKnone.idx", "0");
+    run.keys("x").run();
+    EXPECT_TRUE(run.error_box_says(content ? kErrorHasOccured : kFileNotFound)) << run.h.row(19);
+    EXPECT_EQ(run.h.handover.master_starts, 1);
+    EXPECT_FALSE(run.h.exists("QKnone.dat"));  // nothing opened before the template is known
+  }
+}
