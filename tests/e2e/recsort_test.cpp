@@ -1,0 +1,197 @@
+// The real recsort in a pseudo-terminal: the sorted bytes on disk, the notice
+// as the terminal shows it, and the record file kept whole through a
+// read-only directory, a file-size limit and a kill at any moment.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../unit/recsort_pass_reference.hpp"
+#include "pty_session.hpp"
+
+using namespace rec::e2e;
+namespace ref = recsort_reference;
+
+namespace {
+
+std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The same order by a plain stable sort, for files too large for the
+// pass-by-pass reference (which the unit tests hold the sort to).
+std::string stable_sorted(const std::string& file) {
+  const size_t n = file.size() / ref::kRecord;
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::vector<std::string> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = ref::key_of(file.substr(i * ref::kRecord, ref::kKeyword));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return ref::compare_keys(keys[a], keys[b]) < 0; });
+  std::string out;
+  for (size_t i : order) out += file.substr(i * ref::kRecord, ref::kRecord);
+  return out;
+}
+
+// Makes the data directory refuse new entries, even to root, for the life
+// of the object.
+class ReadOnlyDirectory {
+ public:
+  explicit ReadOnlyDirectory(const std::filesystem::path& dir) : dir_(dir) {
+    if (::geteuid() != 0) {
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      ok_ = true;
+      return;
+    }
+    fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      ok_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+  }
+  ~ReadOnlyDirectory() {
+    if (fd_ >= 0) {
+      int flags = 0;
+      if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+      }
+      ::close(fd_);
+    } else {
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+void expect_error_box(PtySession& s, const DataDir& dir) {
+  ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
+  EXPECT_EQ(s.text(19, 19, 46), "             ERROR HAS OCCURED                ") << s.screen_dump();
+  EXPECT_EQ(s.colour(19, 25), (CellColour{10, 6}));
+  EXPECT_EQ(dir.master_starts(), 0);
+  s.send("x");
+  ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+}
+
+}  // namespace
+
+TEST(Recsort, SortsTheFileAsThePassesWouldAndLeavesTheNoticeForMaster) {
+  DataDir dir;
+  dir.write("template.idx", "4\r\n");
+  const std::string before = ref::generate(600, ref::Keys::few_letters, 321, 5);
+  dir.write("QKCASET.DAT", before);
+  dir.write("temp.dat", std::string(700 * 945, 'x'));  // a leftover, larger than the file
+  PtySession s(dir.path(), "recsort");
+  ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+  s.settle(100);
+
+  EXPECT_TRUE(dir.read("QKCASET.DAT") == ref::pass_sort(before));
+  EXPECT_FALSE(dir.exists("temp.dat"));
+  EXPECT_FALSE(dir.exists("qkcaset.dat"));
+
+  EXPECT_EQ(s.text(15, 18, 22), "╔" + times("═", 20) + "╗") << s.screen_dump();
+  EXPECT_EQ(s.text(16, 18, 22), "║      Sorting...    ║");
+  EXPECT_EQ(s.text(17, 18, 22), "║  It may take time  ║");
+  EXPECT_EQ(s.text(18, 18, 22), "╚" + times("═", 20) + "╝");
+  for (int r = 15; r <= 18; ++r)
+    for (int c = 18; c <= 39; ++c) EXPECT_EQ(s.colour(r, c), (CellColour{11, 6})) << r << "," << c;
+  EXPECT_EQ(s.row(14), std::string(80, ' '));
+  EXPECT_EQ(s.text(16, 1, 17), std::string(17, ' '));
+  EXPECT_EQ(s.text(16, 40, 41), std::string(41, ' '));
+}
+
+TEST(Recsort, ReadOnlyDirectoryShowsTheBoxAndKeepsTheRecordFile) {
+  DataDir dir;
+  dir.write("template.idx", "2");
+  const std::string before = ref::generate(30, ref::Keys::random_bytes, 0, 9);
+  dir.write("qkbook.dat", before);
+  dir.write("master-started", "");  // the stand-in menu cannot create its log now
+  {
+    ReadOnlyDirectory read_only(dir.path());
+    if (!read_only.ok()) GTEST_SKIP() << "this file system cannot make a directory read-only to root";
+    PtySession s(dir.path(), "recsort");
+    expect_error_box(s, dir);
+  }
+  EXPECT_TRUE(dir.read("qkbook.dat") == before);
+  EXPECT_FALSE(dir.exists("temp.dat"));
+}
+
+TEST(Recsort, FileSizeLimitTooSmallForTempDatShowsTheBoxAndKeepsTheRecordFile) {
+  DataDir dir;
+  dir.write("template.idx", "2");
+  const std::string before = ref::generate(500, ref::Keys::random_bytes, 0, 4);
+  dir.write("qkbook.dat", before);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  // Only the child is to run under the limit: set it around the fork.
+  rlimit limited = old;
+  limited.rlim_cur = 100 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  PtySession s(dir.path(), "recsort");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  expect_error_box(s, dir);
+  EXPECT_TRUE(dir.read("qkbook.dat") == before);
+  EXPECT_LE(dir.read("temp.dat").size(), 100u * 1024);
+}
+
+TEST(Recsort, KilledAtAnyMomentLeavesTheOldRecordsOrTheSortedOnes) {
+  const std::string before = ref::generate(20000, ref::Keys::random_bytes, 0, 2024);
+  const std::string sorted = stable_sorted(before);
+
+  // One run undisturbed, to learn how long a sort takes here.
+  std::chrono::microseconds duration{};
+  {
+    DataDir dir;
+    dir.write("template.idx", "7");
+    dir.write("qkvend.dat", before);
+    const auto start = std::chrono::steady_clock::now();
+    PtySession s(dir.path(), "recsort");
+    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen_dump();
+    duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(dir.read("qkvend.dat") == sorted);
+  }
+
+  std::mt19937 rng(20240);
+  // Over the whole run and a little past it, so that kills land before, in
+  // and after the writing of temp.dat and around the rename.
+  std::uniform_int_distribution<long long> delay(0, duration.count() * 11 / 10);
+  int old_seen = 0, sorted_seen = 0, partial_copies = 0;
+  for (int trial = 1; trial <= 20; ++trial) {
+    DataDir dir;
+    dir.write("template.idx", "7");
+    dir.write("qkvend.dat", before);
+    const auto wait = std::chrono::microseconds(delay(rng));
+    PtySession s(dir.path(), "recsort");
+    std::this_thread::sleep_for(wait);
+    ::kill(s.pid(), SIGKILL);
+    s.wait_exit();
+    const std::string now = dir.read("qkvend.dat");
+    const bool is_old = now == before, is_sorted = now == sorted;
+    EXPECT_TRUE(is_old || is_sorted) << "trial " << trial << ", killed after " << wait.count() << " us: "
+                                     << now.size() << " bytes";
+    old_seen += is_old;
+    sorted_seen += is_sorted;
+    partial_copies += dir.exists("temp.dat") && dir.read("temp.dat").size() < before.size();
+  }
+  std::printf("kills: %d left the old records (%d with a partial temp.dat), %d the sorted ones; a run takes %lld us\n",
+              old_seen, partial_copies, sorted_seen, static_cast<long long>(duration.count()));
+}
