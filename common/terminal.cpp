@@ -318,6 +318,7 @@ void Terminal::start_master() {
   // The screen stays as drawn; only the modes go back to the shell's.
   if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
   curs_set(1);  // through curses, so that a failed exec repaints with the right cursor
+  refresh();
   std::fflush(stdout);
   reset_shell_mode();
   ::execl("./master", "master", static_cast<char*>(nullptr));
