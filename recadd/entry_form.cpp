@@ -12,7 +12,7 @@ FieldTable new_record_table() {
     table.length[i] = keyword ? kKeywordWidth : kFieldWidth;
     table.escape_lock[i] = 0;
     table.kind[i] = 0;
-    table.text[i] = " ";
+    table.text[i].assign(1, ' ');  // one blank, padded by the editor
   }
   return table;
 }
