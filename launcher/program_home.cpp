@@ -1,0 +1,28 @@
+#include "program_home.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace rec::launcher {
+namespace {
+
+std::optional<std::string> canonical_holding_master(const std::string& dir) {
+  char resolved[PATH_MAX];
+  if (::realpath(dir.c_str(), resolved) == nullptr) return std::nullopt;
+  const std::string home = resolved;
+  if (::access((home + "/master").c_str(), X_OK) != 0) return std::nullopt;
+  return home;
+}
+
+}  // namespace
+
+std::optional<std::string> find_program_home(const std::string& launcher_path) {
+  const size_t slash = launcher_path.rfind('/');
+  const std::string own_dir = slash == std::string::npos ? "." : launcher_path.substr(0, slash);
+  if (auto installed = canonical_holding_master(own_dir + "/../lib/recmenu")) return installed;
+  return canonical_holding_master(own_dir);
+}
+
+}  // namespace rec::launcher

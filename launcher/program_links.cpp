@@ -1,0 +1,78 @@
+#include "program_links.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "program_home.hpp"
+
+namespace rec::launcher {
+namespace {
+
+bool ends_with_dir(std::string_view parent, std::string_view dir) {
+  if (parent == dir) return true;
+  return parent.size() > dir.size() && parent.ends_with(dir) && parent[parent.size() - dir.size() - 1] == '/';
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string failed(const std::string& what, const std::string& path, int err) {
+  return "cannot " + what + " " + path + ": " + std::strerror(err);
+}
+
+// A new link takes the old one's place in one rename, so that a crash
+// leaves either the old link or the new one, never none.
+std::optional<std::string> replace_link(const std::string& dir, const std::string& name, const std::string& target) {
+  const std::string path = dir + "/" + name;
+  const std::string temporary = dir + "/.recmenu-link-" + name;
+  ::unlink(temporary.c_str());  // left over from an interrupted start
+  if (::symlink(target.c_str(), temporary.c_str()) != 0) return failed("create the link", temporary, errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    return failed("replace the link", path, err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_our_link(std::string_view target, std::string_view name) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string_view::npos || target.substr(slash + 1) != name) return false;
+  const std::string_view parent = target.substr(0, slash);
+  return ends_with_dir(parent, "lib/recmenu") || ends_with_dir(parent, "bin");
+}
+
+std::optional<std::string> link_programs(const std::string& dir, const std::string& program_home) {
+  for (const char* name : kPrograms) {
+    const std::string target = program_home + "/" + name;
+    if (::access(target.c_str(), X_OK) != 0) continue;  // not built or not installed
+    const std::string path = dir + "/" + name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return failed("examine", path, errno);
+      if (::symlink(target.c_str(), path.c_str()) != 0) return failed("create the link", path, errno);
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) continue;  // the user's own program: kept, and started
+    const std::optional<std::string> current = read_link(path);
+    if (!current) return failed("read the link", path, errno);
+    if (*current == target || !is_our_link(*current, name)) continue;
+    if (auto problem = replace_link(dir, name, target)) return problem;
+  }
+  return std::nullopt;
+}
+
+}  // namespace rec::launcher

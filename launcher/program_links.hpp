@@ -1,0 +1,22 @@
+#pragma once
+// The links in the data directory through which the programs find each
+// other (each starts the next as ./<name>).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rec::launcher {
+
+// A link of ours is one that points to a program of the same name in a
+// directory lib/recmenu (an installation) or bin (a build tree), whether
+// or not that program still exists. Any other link is the user's.
+bool is_our_link(std::string_view target, std::string_view name);
+
+// For each program present in program_home: makes DIR/<name> a link to it
+// when there is nothing of that name, or when a link of ours points
+// elsewhere (another version; replaced in one rename). Regular files,
+// directories and the user's own links are never touched. Returns the
+// one-line reason when a link cannot be made.
+std::optional<std::string> link_programs(const std::string& dir, const std::string& program_home);
+
+}  // namespace rec::launcher
