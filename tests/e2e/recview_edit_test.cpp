@@ -1,0 +1,105 @@
+// Editing and printing in the real recview, keys as xterm sends them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_session.hpp"
+
+using namespace rec::e2e;
+
+namespace {
+
+std::string slot(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string record(const std::string& keyword, const std::vector<std::string>& fields) {
+  std::string out = slot(keyword, 25);
+  for (size_t k = 0; k < 23; ++k) out += slot(k < fields.size() ? fields[k] : "", 40);
+  return out;
+}
+
+std::string books() { return record("Key 1", {"one"}) + record("Key 2", {"first of 2", "second"}) + record("Key 3", {"three"}); }
+
+// recview on the Books file with record 2 open in the record view.
+void open_record_two(PtySession& s) {
+  ASSERT_TRUE(s.wait_for("Key 3")) << s.screen_dump();
+  s.send(keys::down);
+  s.settle(100);
+  s.send(keys::enter);
+  ASSERT_TRUE(s.wait_for("<E> EDIT")) << s.screen_dump();
+}
+
+TEST(RecviewEdit, EditKeywordAndFieldsThenSaveWithY) {
+  DataDir dir;
+  dir.write("template.idx", "2\n");
+  dir.write("qkbook.dat", books());
+  PtySession s(dir.path(), "recview");
+  open_record_two(s);
+  s.send("e");
+  ASSERT_TRUE(s.wait_for("ENTER KEYWORD: ")) << s.screen_dump();
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.cursor_column(), 16);
+
+  // Keyword: insert "A" before "Key 2", back to overwrite, delete the "K".
+  s.send(std::string(keys::insert) + "A" + std::string(keys::insert) + std::string(keys::del));
+  // Field 1: End, Backspace over the "2", type "two".
+  s.send(std::string(keys::down) + std::string(keys::end) + std::string(keys::backspace) + "two");
+  // Field 2 centred with Ctrl+F6, which moves on to field 3; type there and mend one letter.
+  s.send(std::string(keys::down) + std::string(keys::ctrl_f6) + "third" +
+         std::string(keys::left) + std::string(keys::left) + "X");
+  ASSERT_TRUE(s.wait_for("thiXd")) << s.screen_dump();
+  EXPECT_EQ(s.text(1, 16, 6), "Aey 2 ");
+  EXPECT_EQ(s.text(3, 41, 40), slot(std::string(17, ' ') + "second", 40));
+  s.send(keys::ctrl_f10);
+  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
+  EXPECT_EQ(dir.read("qkbook.dat"), books());
+  s.send("Y");
+  ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+
+  const std::string want = record("Key 1", {"one"}) +
+                           record("Aey 2", {"first of two", std::string(17, ' ') + "second", "thiXd"}) +
+                           record("Key 3", {"three"});
+  EXPECT_EQ(dir.read("qkbook.dat"), want);
+}
+
+TEST(RecviewEdit, PrintToAFile) {
+  DataDir dir;
+  dir.write("template.idx", "2\n");
+  dir.write("qkbook.dat", books());
+  dir.write("paper.txt", "");
+  PtySession s(dir.path(), "recview", {"RECVIEW_PRINTER=" + (dir.path() / "paper.txt").string()});
+  open_record_two(s);
+  s.send("p");
+  ASSERT_TRUE(s.wait_for("Is the printer ready ?")) << s.screen_dump();
+  s.send(keys::enter);
+  ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+  s.settle(100);
+  EXPECT_EQ(s.text(6, 15, 10), "│PRINTING│");
+
+  std::string want = "\r\n\r\nKEYWORD: " + slot("Key 2", 25) + "\r\n" + slot("first of 2", 40) + "\r\n" + slot("second", 40) + "\r\n";
+  for (int k = 3; k <= 23; ++k) want += std::string(40, ' ') + "\r\n";
+  EXPECT_EQ(dir.read("paper.txt"), want);
+}
+
+TEST(RecviewEdit, PrinterFaultsShowTheErrorBoxThenMaster) {
+  for (const std::string printer : {"missing-printer", "|exit 4"}) {
+    DataDir dir;
+    dir.write("template.idx", "2\n");
+    dir.write("qkbook.dat", books());
+    const std::string target = printer[0] == '|' ? printer : (dir.path() / printer).string();
+    PtySession s(dir.path(), "recview", {"RECVIEW_PRINTER=" + target});
+    open_record_two(s);
+    s.send("P");
+    ASSERT_TRUE(s.wait_for("Is the printer ready ?")) << s.screen_dump();
+    s.send(keys::enter);
+    ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
+    EXPECT_EQ(s.text(19, 19, 46), "               DEVICE FAULT                   ") << printer;
+    s.send("x");
+    ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+  }
+}
+
+}  // namespace
