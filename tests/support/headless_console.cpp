@@ -49,10 +49,19 @@ void RecordedHandover::start_master() {
   ++master_starts;
 }
 
-bool FaultyFiles::trip() {
+const char* file_call_name(FileCall call) {
+  static constexpr const char* names[kFileCallKinds] = {"open",  "pread",  "pwrite", "size",      "fsync",
+                                                        "close", "rename", "unlink", "ftruncate", "list"};
+  return names[static_cast<size_t>(call)];
+}
+
+bool FaultyFiles::trip(FileCall kind) {
   ++calls;
-  if (fail_at != 0 && calls == fail_at) {
+  const int nth_of_kind = ++calls_of[static_cast<size_t>(kind)];
+  const int counted = only ? (*only == kind ? nth_of_kind : -1) : calls;
+  if (fail_at != 0 && counted == fail_at) {
     failed = true;
+    failed_call = kind;
     errno = error;
     return true;
   }
@@ -60,17 +69,25 @@ bool FaultyFiles::trip() {
 }
 
 int FaultyFiles::open(const std::string& path, int flags, mode_t mode) {
-  return trip() ? -1 : posix_files().open(path, flags, mode);
+  return trip(FileCall::open) ? -1 : posix_files().open(path, flags, mode);
 }
-ssize_t FaultyFiles::pread(int fd, void* buf, size_t n, off_t at) { return trip() ? -1 : posix_files().pread(fd, buf, n, at); }
+ssize_t FaultyFiles::pread(int fd, void* buf, size_t n, off_t at) {
+  return trip(FileCall::pread) ? -1 : posix_files().pread(fd, buf, n, at);
+}
 ssize_t FaultyFiles::pwrite(int fd, const void* buf, size_t n, off_t at) {
-  return trip() ? -1 : posix_files().pwrite(fd, buf, n, at);
+  if (!trip(FileCall::pwrite)) return posix_files().pwrite(fd, buf, n, at);
+  if (partial_writes && n > 1) {
+    const int err = errno;
+    posix_files().pwrite(fd, buf, n / 2, at);
+    errno = err;
+  }
+  return -1;
 }
-off_t FaultyFiles::size(int fd) { return trip() ? -1 : posix_files().size(fd); }
-int FaultyFiles::fsync(int fd) { return trip() ? -1 : posix_files().fsync(fd); }
+off_t FaultyFiles::size(int fd) { return trip(FileCall::size) ? -1 : posix_files().size(fd); }
+int FaultyFiles::fsync(int fd) { return trip(FileCall::fsync) ? -1 : posix_files().fsync(fd); }
 int FaultyFiles::close(int fd) {
   // The descriptor is released even when the call reports a failure.
-  const bool tripped = trip();
+  const bool tripped = trip(FileCall::close);
   const int r = posix_files().close(fd);
   if (tripped) {
     errno = error;
@@ -79,12 +96,14 @@ int FaultyFiles::close(int fd) {
   return r;
 }
 int FaultyFiles::rename(const std::string& from, const std::string& to) {
-  return trip() ? -1 : posix_files().rename(from, to);
+  return trip(FileCall::rename) ? -1 : posix_files().rename(from, to);
 }
-int FaultyFiles::unlink(const std::string& path) { return trip() ? -1 : posix_files().unlink(path); }
-int FaultyFiles::ftruncate(int fd, off_t length) { return trip() ? -1 : posix_files().ftruncate(fd, length); }
+int FaultyFiles::unlink(const std::string& path) { return trip(FileCall::unlink) ? -1 : posix_files().unlink(path); }
+int FaultyFiles::ftruncate(int fd, off_t length) {
+  return trip(FileCall::ftruncate) ? -1 : posix_files().ftruncate(fd, length);
+}
 int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
-  return trip() ? -1 : posix_files().list(dir, names);
+  return trip(FileCall::list) ? -1 : posix_files().list(dir, names);
 }
 
 HeadlessConsole::HeadlessConsole() {

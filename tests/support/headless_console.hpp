@@ -1,8 +1,10 @@
 #pragma once
 // An in-process console for tests: scripted keys, recorded sounds, printed
 // bytes and hand-overs, and the screen model to read back.
+#include <array>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,11 @@ struct RecordedHandover final : public Handover {
   void plain_report(const std::string& line) override { reports.push_back(line); }
 };
 
+// The kinds of file call, for faults aimed at one kind.
+enum class FileCall { open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list };
+inline constexpr int kFileCallKinds = 10;
+const char* file_call_name(FileCall call);
+
 // Wraps the real file calls and can make the n-th call (counted from the
 // moment it is armed) fail with the given errno.
 class FaultyFiles : public FileSystem {
@@ -62,7 +69,24 @@ class FaultyFiles : public FileSystem {
   int fail_at = 0;  // 0: never
   int error = 5;    // EIO
   bool failed = false;
-  void arm(int nth, int err) { calls = 0, fail_at = nth, error = err, failed = false; }
+  void arm(int nth, int err) {
+    calls = 0, fail_at = nth, error = err, failed = false;
+    only.reset(), failed_call.reset(), calls_of = {};
+  }
+
+  // Counting only calls of one kind: arm_kind(FileCall::fsync, 2, EIO) fails
+  // the second fsync. calls_of counts every kind since arming either way.
+  std::optional<FileCall> only;
+  std::array<int, kFileCallKinds> calls_of{};
+  std::optional<FileCall> failed_call;  // the kind that was made to fail
+  // A failing pwrite first writes the front half of its bytes, the way a
+  // write stops part-way when the disk fills.
+  bool partial_writes = false;
+  void arm_kind(FileCall kind, int nth, int err) {
+    arm(nth, err);
+    only = kind;
+  }
+  int calls_of_kind(FileCall kind) const { return calls_of[static_cast<size_t>(kind)]; }
 
   int open(const std::string& path, int flags, mode_t mode) override;
   ssize_t pread(int fd, void* buf, size_t n, off_t at) override;
@@ -76,7 +100,7 @@ class FaultyFiles : public FileSystem {
   int list(const std::string& dir, std::vector<std::string>& names) override;
 
  private:
-  bool trip();
+  bool trip(FileCall kind);
 };
 
 // A headless console working in a fresh temporary directory, which is the
