@@ -1,7 +1,10 @@
 #include "file_names.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include "error.hpp"
 
 namespace rec {
 namespace {
@@ -14,7 +17,10 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
 
 std::string resolve_name(FileSystem& files, const std::string& name) {
   std::vector<std::string> entries;
-  if (files.list(".", entries) < 0) return name;
+  // Without the directory's names the file another spelling reaches cannot
+  // be known, and opening this spelling could create a second, empty file
+  // beside the real one.
+  if (files.list(".", entries) < 0) fail_errno(errno, "cannot read the directory to find " + name);
   const std::string* best = nullptr;
   for (const auto& entry : entries)
     if (same_name_ignoring_case(entry, name) && (!best || entry < *best)) best = &entry;

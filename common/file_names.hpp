@@ -9,6 +9,7 @@ namespace rec {
 // looked up without regard to ASCII case. Where several entries match, the
 // bytewise smallest wins so that every program reaches the same file; where
 // none does, the name is used as spelled (and so created with that spelling).
+// A directory that cannot be read is a failure.
 std::string resolve_name(FileSystem& files, const std::string& name);
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b);

@@ -4,13 +4,20 @@
 
 #include <cerrno>
 
+#include "error.hpp"
 #include "file_names.hpp"
 #include "record.hpp"
 
 namespace rec {
 
 std::optional<long> count_records(FileSystem& files, const std::string& name) {
-  const int fd = files.open(resolve_name(files, name), O_RDONLY, 0);
+  std::string resolved;
+  try {
+    resolved = resolve_name(files, name);
+  } catch (const Failure&) {
+    return std::nullopt;  // errno still tells why the directory could not be read
+  }
+  const int fd = files.open(resolved, O_RDONLY, 0);
   if (fd < 0) {
     if (errno == ENOENT) return 0;
     return std::nullopt;
