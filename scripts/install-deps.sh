@@ -12,6 +12,7 @@ packages=(
   dpkg-dev lintian                # the Debian package: shared-library dependencies, and its check
   libcli11-dev                    # rectool: its command line
   nlohmann-json3-dev              # rectool: JSON export and import
+  clang libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer
 )
 
 missing=()
