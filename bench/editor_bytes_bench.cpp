@@ -26,12 +26,27 @@ std::string books(int n) {
   return out;
 }
 
+std::string last_sent;  // the bytes of the last measurement, for the report
+
 size_t measure(PtySession& s, std::string_view keys) {
   s.settle(150);
+  const size_t before = s.transcript().size();
   s.reset_byte_count();
   s.send(keys);
   s.settle(150);
+  last_sent = s.transcript().substr(before);
   return s.bytes_received();
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char buf[8];
+    if (c == 0x1b) out += "\\e";
+    else if (c < 32 || c >= 127) std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
+    else out += static_cast<char>(c);
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,16 +69,20 @@ int main() {
   constexpr int kTyped = 20;
   size_t typed = 0;
   for (int i = 0; i < kTyped; ++i) typed += measure(s, std::string(1, static_cast<char>('a' + i)));
+  const std::string typed_sample = last_sent;
 
   constexpr int kDowns = 10;
   size_t downs = 0;
   for (int i = 0; i < kDowns; ++i) downs += measure(s, keys::down);
+  const std::string down_sample = last_sent;
 
   std::printf("opening the record view:          %6zu bytes (goal at most 6144)%s\n", view, view <= 6144 ? "" : "  MISSED");
   std::printf("opening the edit form (E):        %6zu bytes\n", form);
   std::printf("one typed character (overwrite):  %6.1f bytes, mean of %d (goal at most 24)%s\n",
               static_cast<double>(typed) / kTyped, kTyped, typed <= 24u * kTyped ? "" : "  MISSED");
   std::printf("one Down in the editor:           %6.1f bytes, mean of %d\n", static_cast<double>(downs) / kDowns, kDowns);
+  std::printf("  last typed character sent: %s\n", escaped(typed_sample).c_str());
+  std::printf("  last Down sent:             %s\n", escaped(down_sample).c_str());
   s.send(keys::esc);
   s.send("n");
   dir.wait_for_master();
