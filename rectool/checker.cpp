@@ -1,0 +1,117 @@
+#include "checker.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalogue.hpp"
+#include "counter_file.hpp"
+#include "error.hpp"
+#include "file_names.hpp"
+#include "number_file.hpp"
+#include "record_source.hpp"
+
+namespace rec::tool {
+namespace {
+
+struct Finding {
+  std::string text;
+  bool problem = false;
+  void add(const std::string& part, bool is_problem) {
+    text += (text.empty() ? "" : "; ") + part;
+    problem = problem || is_problem;
+  }
+};
+
+std::string number_text(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::string s = std::to_string(v);
+  while (s.back() == '0') s.pop_back();
+  return s;
+}
+
+std::string plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void check_counter(FileSystem& files, const Template& t, long count, Finding& f) {
+  const std::string counter = resolve_name(files, t.counter_file);
+  if (!exists(files, counter)) {
+    f.add("counter file " + counter + " missing", true);
+    return;
+  }
+  double value;
+  try {
+    value = read_counter(files, counter);
+  } catch (const Failure& e) {
+    f.add("counter file " + counter + " unreadable: " + e.what(), true);
+    return;
+  }
+  const std::string holds = counter + " holds " + number_text(value);
+  if (value != std::floor(value)) f.add(holds + ", not a whole record number", true);
+  else if (value < static_cast<double>(count))
+    f.add(holds + ", below the record count: the next record added would overwrite record " +
+              number_text(value + 1), true);
+  else if (value > static_cast<double>(count))
+    f.add(holds + ", beyond the record count: the entry program will not start", true);
+  else f.add(holds, false);
+}
+
+Finding check_template_index(FileSystem& files) {
+  Finding f;
+  const std::string name = resolve_name(files, kTemplateIndexName);
+  if (!exists(files, name)) {
+    f.add(name + " missing", true);
+    return f;
+  }
+  try {
+    const FirstNumber first = parse_first_number(read_text_file(files, name));
+    if (first.empty) f.add(name + " holds no number", true);
+    else if (!first.value) f.add(name + " does not begin with a number", true);
+    // Read in single precision, as the entry and sort programs read it.
+    else if (const Template* t = find_template(template_of(static_cast<float>(*first.value))))
+      f.add(name + " holds " + std::to_string(t->number) + " (" + t->name + ")", false);
+    else
+      f.add(name + " holds " + number_text(*first.value) +
+                ", not a template number (1 to 13): the programs fall back on template 13",
+            true);
+  } catch (const Failure& e) {
+    f.add(name + " unreadable: " + e.what(), true);
+  }
+  return f;
+}
+
+}  // namespace
+
+int check_directory(FileSystem& files, TextSink& out) {
+  int problems = 0;
+  auto report = [&](const Finding& f) {
+    out.write((f.problem ? "PROBLEM  " : "ok       ") + f.text + "\n");
+    if (f.problem) ++problems;
+  };
+  int found = 0;
+  for (int number = 1; number <= 13; ++number) {
+    const Template& t = *find_template(number);
+    const std::string name = record_file_of(files, t);
+    if (!exists(files, name)) continue;
+    ++found;
+    Finding f;
+    f.text = "template " + std::to_string(number) + " (" + t.name + "): ";
+    try {
+      RecordSource source(files, name);
+      f.text += name + " holds " + plural(source.count(), "record", "records");
+      if (source.trailing_bytes() != 0)
+        f.add("a trailing piece of " + plural(source.trailing_bytes(), "byte", "bytes"), true);
+      check_counter(files, t, source.count(), f);
+    } catch (const Failure& e) {
+      f.text += e.what();
+      f.problem = true;
+    }
+    report(f);
+  }
+  if (found == 0) out.write("ok       no record files here\n");
+  report(check_template_index(files));
+  return problems;
+}
+
+}  // namespace rec::tool

@@ -1,0 +1,28 @@
+#include "column_names.hpp"
+
+#include <string_view>
+
+namespace rec::tool {
+
+std::string caption_of(const char* label) {
+  std::string_view s(label);
+  const auto first = s.find_first_not_of(". ");
+  if (first == std::string_view::npos) return "";
+  const auto last = s.find_last_not_of(". ");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+std::string column_name(const Template& t, int slot) {
+  if (slot == 0) return "keyword";
+  std::string caption = caption_of(t.labels[static_cast<size_t>(slot - 1)]);
+  return caption.empty() ? "field " + std::to_string(slot) : caption;
+}
+
+std::string slot_description(const Template& t, int slot) {
+  if (slot == 0) return "keyword";
+  std::string caption = caption_of(t.labels[static_cast<size_t>(slot - 1)]);
+  std::string name = "field " + std::to_string(slot);
+  return caption.empty() ? name : name + " (" + caption + ")";
+}
+
+}  // namespace rec::tool

@@ -1,0 +1,65 @@
+#include "commands.hpp"
+
+#include "catalogue.hpp"
+#include "checker.hpp"
+#include "error.hpp"
+#include "exporter.hpp"
+#include "finder.hpp"
+#include "importer.hpp"
+#include "record_source.hpp"
+#include "template_choice.hpp"
+
+namespace rec::tool {
+namespace {
+
+// A record file that is not there is reported as such rather than created:
+// only import writes.
+void require_record_file(FileSystem& files, const Template& t) {
+  const std::string name = record_file_of(files, t);
+  if (!exists(files, name))
+    fail(code::file_not_found, "no record file " + name + " here for template " + std::to_string(t.number) + " (" +
+                                   t.name + ")");
+}
+
+}  // namespace
+
+int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& out_path, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  require_record_file(files, t);
+  const DataFormat chosen = format_for(out_path, format);
+  if (out_path.empty() || out_path == "-") {
+    export_records(files, t, chosen, streams.out, streams.notices);
+  } else {
+    FileSink file(files, out_path);
+    export_records(files, t, chosen, file, streams.notices);
+    file.close();
+  }
+  return 0;
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const std::string text = read_import_file(files, input_path);
+  const ImportOutcome done = import_records(files, t, format_for(input_path, format), text, input_name);
+  std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
+  if (done.appended == 0) {
+    line += "; nothing was changed";
+  } else {
+    line += " to " + done.record_file + ", which now holds " + std::to_string(done.record_count);
+    if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
+  }
+  streams.out.write(line + "\n");
+  return 0;
+}
+
+int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  require_record_file(files, t);
+  return find_records(files, t, text, streams.out, streams.notices) > 0 ? 0 : 1;
+}
+
+int run_check(FileSystem& files, Streams streams) { return check_directory(files, streams.out) > 0 ? 1 : 0; }
+
+}  // namespace rec::tool

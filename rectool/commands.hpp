@@ -1,0 +1,29 @@
+#pragma once
+// rectool's commands, working on the current directory; each returns the
+// exit status and reports failures by throwing.
+#include <optional>
+#include <string>
+
+#include "data_format.hpp"
+#include "file_system.hpp"
+#include "text_sink.hpp"
+
+namespace rec::tool {
+
+struct Streams {
+  TextSink& out;
+  TextSink& notices;
+};
+
+// The output goes to out_path, or to streams.out when it is "-" or empty.
+int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& out_path, Streams streams);
+// input_name is how messages name the file (as the user gave it).
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams);
+// 1 when no record holds the text.
+int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams);
+// 1 when any problem is found.
+int run_check(FileSystem& files, Streams streams);
+
+}  // namespace rec::tool

@@ -1,0 +1,132 @@
+#include "cp437_text.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "cp437.hpp"
+
+namespace rec::tool {
+namespace {
+
+struct Utf8Form {
+  char bytes[4];
+  unsigned char length;
+};
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+const std::array<Utf8Form, 256>& forms() {
+  static const std::array<Utf8Form, 256> table = [] {
+    std::array<Utf8Form, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      std::string s;
+      encode(b == 0 ? U'\0' : cp437_to_unicode(static_cast<unsigned char>(b)), s);
+      auto& f = t[static_cast<size_t>(b)];
+      f.length = static_cast<unsigned char>(s.size());
+      for (size_t i = 0; i < s.size(); ++i) f.bytes[i] = s[i];
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::string name_of(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  if (c == U'\n' || c == U'\r') return std::string(code) + " (a line end)";
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string(code) + " (a control character)";
+  std::string glyph;
+  if (c < 0x10000) encode(c, glyph);
+  else {
+    glyph += static_cast<char>(0xF0 | (c >> 18));
+    glyph += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    glyph += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    glyph += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return "'" + glyph + "' (" + code + ")";
+}
+
+}  // namespace
+
+std::string_view utf8_of(unsigned char byte) {
+  const Utf8Form& f = forms()[byte];
+  return {f.bytes, f.length};
+}
+
+void append_utf8(std::string& out, std::string_view bytes) {
+  const auto& table = forms();
+  for (char ch : bytes) {
+    const Utf8Form& f = table[static_cast<unsigned char>(ch)];
+    out.append(f.bytes, f.length);
+  }
+}
+
+std::string to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_utf8(out, bytes);
+  return out;
+}
+
+bool append_cp437(std::string& out, std::string_view utf8, std::string& problem) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  long character = 0;
+  while (p < end) {
+    ++character;
+    const unsigned char lead = *p;
+    // Printable ASCII is the same byte in both; the rest goes through the table.
+    if (lead >= 0x20 && lead < 0x7F) {
+      out += static_cast<char>(lead);
+      ++p;
+      continue;
+    }
+    char32_t c;
+    int more;
+    if (lead < 0x80) c = lead, more = 0;
+    else if ((lead & 0xE0) == 0xC0) c = lead & 0x1F, more = 1;
+    else if ((lead & 0xF0) == 0xE0) c = lead & 0x0F, more = 2;
+    else if ((lead & 0xF8) == 0xF0) c = lead & 0x07, more = 3;
+    else more = -1, c = 0;
+    bool valid = more >= 0 && end - p > more;
+    for (int i = 1; valid && i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) valid = false;
+      else c = (c << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (valid && (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) valid = false;
+    if (!valid) {
+      problem = "character " + std::to_string(character) + " is not valid UTF-8";
+      return false;
+    }
+    const auto byte = unicode_to_cp437(c);
+    if (!byte) {
+      problem = "character " + std::to_string(character) + ", " + name_of(c) + ", has no code page 437 form";
+      return false;
+    }
+    out += static_cast<char>(*byte);
+    p += more + 1;
+  }
+  return true;
+}
+
+long count_characters(std::string_view utf8) {
+  long n = 0;
+  for (char ch : utf8)
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace rec::tool

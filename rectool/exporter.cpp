@@ -1,0 +1,60 @@
+#include "exporter.hpp"
+
+#include <string>
+
+#include "cp437_text.hpp"
+#include "csv_format.hpp"
+#include "json_format.hpp"
+#include "record.hpp"
+#include "record_source.hpp"
+
+namespace rec::tool {
+namespace {
+
+constexpr size_t kFlushAt = 1 << 20;
+
+std::string_view trimmed(const unsigned char* bytes, int width) {
+  int n = width;
+  while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == 0)) --n;
+  return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)};
+}
+
+}  // namespace
+
+void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
+  out += std::to_string(number);
+  std::string text;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    out += ',';
+    text.clear();
+    append_utf8(text, trimmed(bytes + Record::slot_offset(slot), Record::slot_width(slot)));
+    append_csv_cell(out, text);
+  }
+  out += "\r\n";
+}
+
+long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices) {
+  RecordSource source(files, record_file_of(files, t));
+  std::string buffer;
+  buffer.reserve(kFlushAt + 8192);
+  if (format == DataFormat::csv) {
+    buffer += csv_header(t);
+    for_each_record(source, [&](long n, const unsigned char* bytes) {
+      append_csv_row(buffer, n, bytes);
+      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
+    });
+  } else {
+    buffer += '[';
+    for_each_record(source, [&](long n, const unsigned char* bytes) {
+      buffer += n == 1 ? "\n" : ",\n";
+      buffer += json_record(n, bytes);
+      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
+    });
+    buffer += source.count() == 0 ? "]\n" : "\n]\n";
+  }
+  out.write(buffer);
+  if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
+  return source.count();
+}
+
+}  // namespace rec::tool

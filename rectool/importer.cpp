@@ -1,0 +1,172 @@
+#include "importer.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "column_names.hpp"
+#include "counter_file.hpp"
+#include "cp437_text.hpp"
+#include "csv_format.hpp"
+#include "error.hpp"
+#include "file_names.hpp"
+#include "input_record.hpp"
+#include "json_format.hpp"
+#include "record_source.hpp"
+
+namespace rec::tool {
+namespace {
+
+// Turns each input record into its 945 bytes, behind the ones before it.
+class RecordBuilder final : public RecordSink {
+ public:
+  RecordBuilder(const Template& t, const std::string& input_name) : template_(t), input_(input_name) {}
+  std::string bytes;
+  long count = 0;
+
+  void take(const InputRecord& record) override {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const size_t before = bytes.size();
+      const auto s = static_cast<size_t>(slot);
+      const SourcePlace at = record.places[s];
+      if (!append_cp437(bytes, record.texts[s], problem_)) refuse(at, slot, problem_);
+      const size_t length = bytes.size() - before;
+      const auto width = static_cast<size_t>(Record::slot_width(slot));
+      if (length > width)
+        refuse(at, slot, std::to_string(length) + " characters, but it holds at most " + std::to_string(width));
+      bytes.append(width - length, ' ');
+    }
+    ++count;
+  }
+
+ private:
+  [[noreturn]] void refuse(SourcePlace at, int slot, const std::string& what) {
+    throw ImportError(input_, at, slot_description(template_, slot) + ": " + what);
+  }
+  const Template& template_;
+  const std::string& input_;
+  std::string problem_;
+};
+
+// Writes the old records and the new ones to a temporary file, which then
+// takes the record file's name: a crash leaves one or the other, whole.
+void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
+                           const std::string& added) {
+  const std::string temp = import_temp_name(target);
+  // A temporary file left by an interrupted import is written over.
+  const int fd = files.open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) fail_errno(errno, "cannot create " + temp);
+  auto give_up = [&](int err, const std::string& what) {
+    files.close(fd);
+    files.unlink(temp);
+    fail_errno(err, what);
+  };
+  off_t at = 0;
+  if (old) {
+    std::vector<char> buffer(static_cast<size_t>(kRecordSize) * 1024);
+    const long long length = static_cast<long long>(old->count()) * kRecordSize;
+    while (at < length) {
+      const size_t want = static_cast<size_t>(std::min<long long>(static_cast<long long>(buffer.size()), length - at));
+      try {
+        old->read(buffer.data(), want, at);
+      } catch (...) {
+        files.close(fd);
+        files.unlink(temp);
+        throw;
+      }
+      if (files.pwrite(fd, buffer.data(), want, at) < 0) give_up(errno, "cannot write " + temp);
+      at += static_cast<off_t>(want);
+    }
+  }
+  if (files.pwrite(fd, added.data(), added.size(), at) < 0) give_up(errno, "cannot write " + temp);
+  if (files.fsync(fd) < 0) give_up(errno, "cannot write " + temp + " to disk");
+  if (files.close(fd) < 0) {
+    const int err = errno;
+    files.unlink(temp);
+    fail_errno(err, "cannot close " + temp);
+  }
+  if (files.rename(temp, target) < 0) {
+    const int err = errno;
+    files.unlink(temp);
+    fail_errno(err, "cannot replace " + target);
+  }
+  const int dir = files.open(".", O_RDONLY | O_DIRECTORY, 0);
+  if (dir < 0) fail_errno(errno, "cannot open the data directory");
+  const int synced = files.fsync(dir);
+  const int err = errno;
+  files.close(dir);
+  if (synced < 0) fail_errno(err, "cannot write the data directory to disk");
+}
+
+}  // namespace
+
+std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
+
+std::string read_import_file(FileSystem& files, const std::string& path) {
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
+  if (fd < 0) fail_errno(errno, "cannot open " + path);
+  std::string text;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    // Standard input may be a pipe, which takes no positioned reads.
+    const ssize_t n = standard_input ? ::read(fd, buffer.data(), buffer.size())
+                                     : files.pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+    if (n < 0 && errno == EINTR && standard_input) continue;
+    if (n < 0) {
+      const int err = errno;
+      if (!standard_input) files.close(fd);
+      fail_errno(err, "cannot read " + path);
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<size_t>(n));
+  }
+  if (!standard_input) files.close(fd);
+  return text;
+}
+
+ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
+                             const std::string& input_name) {
+  RecordBuilder builder(t, input_name);
+  if (format == DataFormat::csv) read_csv(text, input_name, builder);
+  else read_json(text, input_name, builder);
+
+  ImportOutcome outcome;
+  outcome.record_file = record_file_of(files, t);
+  const std::string counter = resolve_name(files, t.counter_file);
+  if (exists(files, counter)) outcome.counter_file = counter;
+  if (builder.count == 0) return outcome;
+
+  long before = 0;
+  if (exists(files, outcome.record_file)) {
+    RecordSource old(files, outcome.record_file);
+    // Records written behind a trailing piece would all be cut in the
+    // wrong places; the programs themselves overwrite such a piece.
+    if (old.trailing_bytes() != 0)
+      fail(code::bad_record_number, outcome.record_file + " ends in a trailing piece of " +
+                                        std::to_string(old.trailing_bytes()) +
+                                        " bytes, not a whole record; nothing was imported (rectool check tells more)");
+    before = old.count();
+    replace_with_appended(files, outcome.record_file, &old, builder.bytes);
+  } else {
+    replace_with_appended(files, outcome.record_file, nullptr, builder.bytes);
+  }
+  outcome.appended = builder.count;
+  outcome.record_count = before + builder.count;
+
+  if (!outcome.counter_file.empty()) {
+    try {
+      write_counter(files, outcome.counter_file, outcome.record_count);
+    } catch (const Failure& f) {
+      const std::string appended = outcome.appended == 1 ? "1 record was" : std::to_string(outcome.appended) + " records were";
+      throw Failure(f.code(), std::string(f.what()) + "; " + appended + " appended to " + outcome.record_file + ", but " +
+                                  outcome.counter_file + " still holds the count from before: set it to " +
+                                  std::to_string(outcome.record_count));
+    }
+  }
+  return outcome;
+}
+
+}  // namespace rec::tool

@@ -1,0 +1,22 @@
+#pragma once
+// The JSON form of records: an array of {"record": n, "keyword": "...",
+// "fields": ["...", ...]}, every byte of every slot kept.
+#include <string>
+#include <string_view>
+
+#include "input_record.hpp"
+#include "record.hpp"
+
+namespace rec::tool {
+
+// One record as a JSON object, without a separator or line end.
+std::string json_record(long number, const unsigned char* bytes);
+
+// Reads a whole JSON import file: one array of record objects, each with a
+// "keyword" string and a "fields" array of 23 strings; "record" may be
+// there and is not read (imported records are appended in file order).
+// Other keys, other shapes and malformed JSON throw ImportError with the
+// line and column. A file of nothing but blanks holds no records.
+void read_json(std::string_view text, const std::string& file_name, RecordSink& sink);
+
+}  // namespace rec::tool

@@ -1,0 +1,94 @@
+// rectool: the record files of a data directory on the command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "commands.hpp"
+#include "error.hpp"
+
+namespace {
+
+constexpr const char* kFooter = R"(Files: the record files of the directory (-C), named as the menu programs name
+them, in any case. The template is -t N (1 to 13), else the number in
+template.idx; when template.idx is missing or holds no template number, rectool
+stops and asks for -t instead of using template 13's files as the programs do.
+
+Exit status: 0 done; 1 a failure (nothing changed), find matched nothing, or
+check found a problem; 2 a wrong command line.)";
+
+// Paths on the command line are the caller's, taken before -C moves us.
+std::string callers_path(const std::string& path) {
+  if (path.empty() || path == "-") return path;
+  return std::filesystem::absolute(path).string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file-size limit must show as a failed write (EFBIG) that leaves the
+  // files as they were, not as a signal that kills us halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  CLI::App app{"rectool: export, import, find and check the records of the card-file programs"};
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  app.fallthrough();
+  std::string directory = ".";
+  int template_number = 0;
+  app.add_option("-C,--directory", directory, "the data directory (default: the current one)");
+  auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
+
+  std::string format_name;
+  const auto format_choice = CLI::IsMember({"csv", "json"});
+
+  std::string out_path;
+  auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV or JSON");
+  export_command->add_option("--format", format_name, "csv or json (default: by -o's extension, else csv)")->check(format_choice);
+  export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
+
+  std::string input_path;
+  auto* import_command = app.add_subcommand("import", "append the records of a CSV or JSON file (all or none)");
+  import_command->add_option("--format", format_name, "csv or json (default: by the file's extension, else csv)")->check(format_choice);
+  import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
+
+  std::string text;
+  auto* find_command = app.add_subcommand("find", "list the records whose keyword or a field holds TEXT (case folded as the sort folds it)");
+  find_command->add_option("TEXT", text, "the text to look for")->required();
+
+  auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
+  rec::tool::DescriptorSink notices(STDERR_FILENO, "standard error");
+  rec::tool::Streams streams{out, notices};
+  std::optional<int> chosen;
+  if (template_option->count() > 0) chosen = template_number;
+  const auto format = rec::tool::format_named(format_name);
+
+  try {
+    const std::string output = callers_path(out_path);
+    const std::string input = callers_path(input_path);
+    if (::chdir(directory.c_str()) < 0)
+      rec::fail_errno(errno, "cannot use the data directory " + directory);
+    rec::FileSystem& files = rec::posix_files();
+    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams);
+    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams);
+    if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
+    if (*check_command) return rec::tool::run_check(files, streams);
+  } catch (...) {
+    const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    return 1;
+  }
+  return 2;
+}

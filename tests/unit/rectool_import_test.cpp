@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "importer.hpp"
+#include "rectool_fixture.hpp"
+
+using namespace rec;
+using namespace rec::tool;
+using namespace rec::tool::test;
+using rec::test::FileCall;
+using rec::test::record_bytes;
+
+namespace {
+
+const std::string kOld = record_bytes("old one", {"kept"}) + record_bytes("old two");
+
+class Import : public ToolDir {
+ protected:
+  void SetUp() override {
+    h.write_file("qkbook.dat", kOld);
+    h.write_file("QKBook.idx", counter_line(2));
+  }
+  void expect_untouched() {
+    EXPECT_EQ(h.read_file("qkbook.dat"), kOld);
+    EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
+    EXPECT_FALSE(h.exists(import_temp_name("qkbook.dat")));
+  }
+  static std::string counter_line(long n) { return " " + std::to_string(n) + " \r\n"; }
+};
+
+TEST_F(Import, AppendsBehindTheOldRecordsAndSetsTheCounter) {
+  const Outcome o = import_text("new.csv", books_header() + "\r\n" + csv_row("Dune", {"Herbert"}) + "\r\n" +
+                                               csv_row("\"Ender's, Game\"", {"", "", "Card"}) + "\r\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(o.out, "appended 2 records to qkbook.dat, which now holds 4; QKBook.idx set to 4\n");
+  // The existing spelling of the file is kept; nothing else appears.
+  EXPECT_EQ(h.read_file("qkbook.dat"),
+            kOld + record_bytes("Dune", {"Herbert"}) + record_bytes("Ender's, Game", {"", "", "Card"}));
+  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(4));
+  EXPECT_FALSE(h.exists("QKbook.dat.new"));
+}
+
+TEST_F(Import, CreatesTheRecordFileAndLeavesAMissingCounterAlone) {
+  std::filesystem::remove(h.dir() / "qkbook.dat");
+  std::filesystem::remove(h.dir() / "QKBook.idx");
+  std::string fields = "\"a\"";
+  for (int i = 1; i < 23; ++i) fields += ",\"\"";
+  const Outcome o = import_text("new.json", "[{\"keyword\": \"K\", \"fields\": [" + fields + "]}]");
+  ASSERT_FALSE(o.failed()) << o.error;
+  // Named as the entry program names it.
+  EXPECT_EQ(h.read_file("QKbook.dat"), record_bytes("K", {"a"}));
+  EXPECT_FALSE(h.exists("QKBook.idx"));
+}
+
+TEST_F(Import, NothingToAppendChangesNothing) {
+  for (const std::string& text : std::vector<std::string>{"", "\xEF\xBB\xBF", books_header() + "\r\n", "\n\n"}) {
+    const Outcome o = import_text("empty.csv", text);
+    EXPECT_FALSE(o.failed()) << o.error;
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "appended 0 records; nothing was changed\n");
+    expect_untouched();
+  }
+  for (const std::string text : {"", "  \n", "[]"}) {
+    const Outcome o = import_text("empty.json", text);
+    EXPECT_FALSE(o.failed()) << o.error;
+    expect_untouched();
+  }
+}
+
+TEST_F(Import, LineEndsAndAByteOrderMarkAreAllAccepted) {
+  const std::string body = csv_row("a") + "\n" + csv_row("b") + "\r\n" + csv_row("c");
+  const Outcome o = import_text("in.csv", "\xEF\xBB\xBF" + books_header() + "\r\n" + body);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a") + record_bytes("b") + record_bytes("c"));
+}
+
+TEST_F(Import, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
+  Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"x, \"\"y\"\"\""}) + "\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"x, \"y\""}));
+
+  h.write_file("qkbook.dat", kOld);
+  h.write_file("QKBook.idx", counter_line(2));
+  // The quoted line end keeps the row whole: the next row is still read as one.
+  o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"a,\"\"b\"\"\r\nc\""}) + "\n" + csv_row("j") + "\n");
+  EXPECT_EQ(o.error, "in.csv:2: field 1 (Author:): character 6, U+000D (a line end), has no code page 437 form");
+  expect_untouched();
+}
+
+// Every refusal names the file, the line (and column in JSON) and the field,
+// and writes nothing at all, not even the good records before the bad one.
+TEST_F(Import, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
+  const std::string header = books_header() + "\r\n";
+  const std::string good = csv_row("fine") + "\r\n";
+  const std::string fields23 = [] {
+    std::string s = "\"\"";
+    for (int i = 1; i < 23; ++i) s += ",\"\"";
+    return s;
+  }();
+  struct Case {
+    std::string name, text, message;
+  } cases[] = {
+      {"in.csv", header + good + csv_row(std::string(26, 'k')) + "\r\n",
+       "in.csv:3: keyword: 26 characters, but it holds at most 25"},
+      {"in.csv", header + good + csv_row("k", {"", "", std::string(41, 'f')}) + "\r\n",
+       "in.csv:3: field 3 (Title:): 41 characters, but it holds at most 40"},
+      {"in.csv", header + csv_row(std::string(25, 'k'), {std::string(40, 'f')}) + "\r\n" + csv_row("k", {"\u20AC"}),
+       "in.csv:3: field 1 (Author:): character 1, '\u20AC' (U+20AC), has no code page 437 form"},
+      {"in.csv", header + good + "1,k,too,few\r\n", "in.csv:3: 4 columns, but a row holds 25: record, keyword and 23 fields"},
+      {"in.csv", "keyword,record\r\n" + good,
+       "in.csv:1: the first row must be the header: record, keyword and the 23 field names (as export writes it)"},
+      {"in.json", "[\n {\"keyword\": \"" + std::string(26, 'k') + "\", \"fields\": [" + fields23 + "]}\n]",
+       "in.json:2:14: keyword: 26 characters, but it holds at most 25"},
+      {"in.json", "[{\"keyword\": \"k\",\n  \"fields\": [\"\", \"\u00E9\u00E9" + std::string(39, 'x') + "\"" + fields23.substr(5) + "]}]",
+       "in.json:2:18: field 2: 41 characters, but it holds at most 40"},
+      {"in.json", "[{\"keyword\": \"k\", \"fields\": [\"\"]}]", "in.json:1:29: 1 fields, but a record holds 23"},
+      {"in.json", "[{\"keyword\": \"k\", \"fields\": [" + fields23 + ",\"\"]}]",
+       "in.json:1:99: more than 23 fields; a record holds 23"},
+      {"in.json", "[{\"keyword\": \"k\", \"feilds\": []}]",
+       "in.json:1:19: unknown key \"feilds\"; a record has \"record\", \"keyword\" and \"fields\""},
+      {"in.json", "[{\"record\": 1, \"fields\": [" + fields23 + "]}]", "in.json:1:2: the record has no \"keyword\""},
+      {"in.json", "[{\"keyword\": 5}]", "in.json:1:14: keyword: a number where a string should be"},
+      {"in.json", "{\"keyword\": \"k\"}", "in.json:1:1: an object where the array of records should begin"},
+      {"in.json", "[{\"keyword\": \"k\",\n \"fields\": [tru]}]",
+       "in.json:2:16: malformed JSON: syntax error while parsing value - invalid literal; last read: '\"fields\": [tru]'"},
+      {"in.json", "[{\"keyword\": \"k\"", "in.json:1:16: malformed JSON: syntax error while parsing object - unexpected end of input; expected '}'"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = import_text(c.name, c.text);
+    EXPECT_EQ(o.status, 1) << c.message;
+    EXPECT_EQ(o.error, c.message);
+    expect_untouched();
+  }
+}
+
+TEST_F(Import, ExactlyFullSlotsAreAccepted) {
+  const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row(std::string(25, 'k'), {std::string(40, 'f')}));
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes(std::string(25, 'k'), {std::string(40, 'f')}));
+}
+
+TEST_F(Import, ARecordFileEndingInATrailingPieceIsNotAppendedTo) {
+  h.write_file("qkbook.dat", kOld + "partial");
+  const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.error.find("qkbook.dat ends in a trailing piece of 7 bytes"), std::string::npos) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + "partial");
+}
+
+TEST_F(Import, ARecordFileThatIsADirectoryIsRefused) {
+  std::filesystem::remove(h.dir() / "qkbook.dat");
+  std::filesystem::create_directory(h.dir() / "qkbook.dat");
+  const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
+  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
+}
+
+// A size limit or a full disk stops the write part-way: the temporary file
+// goes, and the record file and the counter are as they were.
+TEST_F(Import, AWriteCutShortLeavesBothFilesAsTheyWere) {
+  const std::string text = books_header() + "\n" + csv_row("k") + "\n";
+  for (int nth : {1, 2}) {
+    for (int err : {EFBIG, ENOSPC}) {
+      h.files.arm_kind(FileCall::pwrite, nth, err);
+      h.files.partial_writes = true;
+      const Outcome o = import_text("in.csv", text);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_TRUE(h.files.failed) << nth;
+      EXPECT_NE(o.error.find("cannot write qkbook.dat.new"), std::string::npos) << o.error;
+      expect_untouched();
+    }
+  }
+  for (FileCall call : {FileCall::fsync, FileCall::rename}) {
+    h.files.arm_kind(call, 1, EIO);
+    const Outcome o = import_text("in.csv", text);
+    EXPECT_EQ(o.status, 1);
+    expect_untouched();
+  }
+  h.files.arm(0, 0);
+}
+
+TEST_F(Import, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold) {
+  h.files.arm_kind(FileCall::rename, 2, EIO);  // the record file's rename goes through
+  const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
+  h.files.arm(0, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.error.find("1 record was appended to qkbook.dat, but QKBook.idx still holds the count from "
+                         "before: set it to 3"),
+            std::string::npos)
+      << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("k"));
+  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
+}
+
+}  // namespace
