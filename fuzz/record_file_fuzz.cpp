@@ -1,0 +1,86 @@
+// A record file of any bytes and any length through the keyword list and
+// the record view (and on to editing and printing, as the keys lead): no
+// crash, every key shown as the file holds it, the file unchanged unless a
+// save was answered, and the menu started at the end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_console.hpp"
+#include "record.hpp"
+#include "recview.hpp"
+
+using namespace rec;
+using rec::fuzz::broken;
+
+namespace {
+
+// The keys of the list and the view, and a few others.
+Key key_from(uint8_t b) {
+  switch (b % 16) {
+    case 0: return Key::extended(72);
+    case 1: return Key::extended(80);
+    case 2: return Key::extended(73);
+    case 3: return Key::extended(81);
+    case 4: return Key::plain(13);
+    case 5: return Key::plain(27);
+    case 6: return Key::plain('P');
+    case 7: return Key::plain('e');
+    case 8: return Key::plain('n');
+    case 9: return Key::plain('y');
+    case 10: return Key::extended(103);
+    case 11: return Key::plain(6);  // OK in the printer box? a plain key all the same
+    default: return Key::plain(32 + b / 2);
+  }
+}
+
+std::string shown(std::string s) {
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // First byte: the template number's text; second: how many keys follow.
+  const char* numbers[] = {"2", "13", "0", "14", "2.5", "-1", "x", "40000", " 7 \r\n", ""};
+  const std::string index = numbers[data[0] % 10];
+  const size_t key_count = std::min<size_t>(data[1] % 64, size - 2);
+  const std::string records(reinterpret_cast<const char*>(data + 2 + key_count), size - 2 - key_count);
+
+  fuzz::FuzzConsole fc;
+  fc.files.files["template.idx"] = index;
+  // Every template's file holds the same bytes, so any number finds them.
+  for (const char* name : {"qkbook.dat", "qknone.dat", "qkvend.dat"}) fc.files.files[name] = records;
+  for (size_t i = 0; i < key_count; ++i) fc.keys.keys.push_back(key_from(data[2 + i]));
+
+  bool first_wait = true;
+  bool saved = false;
+  fc.keys.before_each = [&] {
+    fuzz::check_screen(fc.screen);
+    if (fc.keys.last == Key::plain('y') || fc.keys.last == Key::plain('Y')) saved = true;
+    if (!first_wait || index.empty()) return;
+    first_wait = false;
+    // The first list shows records 1 to 13 as the file holds them.
+    for (int i = 1; i <= 13; ++i) {
+      std::string keyword(kKeywordWidth, '\0');
+      const size_t at = static_cast<size_t>(i - 1) * kRecordSize;
+      for (size_t j = 0; j < keyword.size() && at + j < records.size(); ++j) keyword[j] = records[at + j];
+      std::string on_screen = fc.screen.text(6 + i, 33, kKeywordWidth);
+      if (shown(on_screen) != shown(keyword)) broken("list row " + std::to_string(i) + " does not show its keyword");
+    }
+  };
+  try {
+    const Ending e = run_recview(fc.console);
+    if (!e.start_master || fc.handover.master_starts != 1) broken("the program ended without starting the menu");
+  } catch (const InputEnded&) {
+  }
+  fuzz::check_screen(fc.screen);
+  if (!saved)
+    for (const char* name : {"qkbook.dat", "qknone.dat", "qkvend.dat"})
+      if (fc.files.files[name] != records) broken(std::string(name) + " changed without a save");
+  if (fc.files.files.size() != 4) broken("a file appeared");
+  return 0;
+}

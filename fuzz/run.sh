@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each for a
+# bounded time on its seed corpus. Prints the executions per target.
+#   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder)
+# Without clang's libFuzzer it says so and exits 77, which ctest shows as skipped.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-10}
+build=${FUZZ_BUILD:-$top/build-fuzz}
+cxx=${FUZZ_CXX:-clang++}
+
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "fuzz: $cxx not found; skipped"
+  exit 77
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
+if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1; then
+  echo "fuzz: $cxx cannot link libFuzzer (libclang-rt-dev missing?); skipped"
+  exit 77
+fi
+
+cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+status=0
+for target in key_decoder field_editor number_file record_file; do
+  corpus="$build/corpus/$target"  # the seeds plus what this machine found
+  mkdir -p "$corpus"
+  log="$build/$target.log"
+  if "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/$target-" "$corpus" "$top/fuzz/corpus/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz: $target: ${runs:-?} executions in ${seconds}s, no failure"
+  else
+    status=1
+    echo "fuzz: $target FAILED; the input is in $build/$target-*; the end of its log:"
+    tail -30 "$log"
+  fi
+done
+exit $status
