@@ -16,7 +16,7 @@ namespace {
 
 const std::string kOld = record_bytes("old one", {"kept"}) + record_bytes("old two");
 
-class Import : public ToolDir {
+class RectoolImport : public ToolDir {
  protected:
   void SetUp() override {
     h.write_file("qkbook.dat", kOld);
@@ -30,7 +30,7 @@ class Import : public ToolDir {
   static std::string counter_line(long n) { return " " + std::to_string(n) + " \r\n"; }
 };
 
-TEST_F(Import, AppendsBehindTheOldRecordsAndSetsTheCounter) {
+TEST_F(RectoolImport, AppendsBehindTheOldRecordsAndSetsTheCounter) {
   const Outcome o = import_text("new.csv", books_header() + "\r\n" + csv_row("Dune", {"Herbert"}) + "\r\n" +
                                                csv_row("\"Ender's, Game\"", {"", "", "Card"}) + "\r\n");
   ASSERT_FALSE(o.failed()) << o.error;
@@ -42,7 +42,7 @@ TEST_F(Import, AppendsBehindTheOldRecordsAndSetsTheCounter) {
   EXPECT_FALSE(h.exists("QKbook.dat.new"));
 }
 
-TEST_F(Import, CreatesTheRecordFileAndLeavesAMissingCounterAlone) {
+TEST_F(RectoolImport, CreatesTheRecordFileAndLeavesAMissingCounterAlone) {
   std::filesystem::remove(h.dir() / "qkbook.dat");
   std::filesystem::remove(h.dir() / "QKBook.idx");
   std::string fields = "\"a\"";
@@ -54,7 +54,7 @@ TEST_F(Import, CreatesTheRecordFileAndLeavesAMissingCounterAlone) {
   EXPECT_FALSE(h.exists("QKBook.idx"));
 }
 
-TEST_F(Import, NothingToAppendChangesNothing) {
+TEST_F(RectoolImport, NothingToAppendChangesNothing) {
   for (const std::string& text : std::vector<std::string>{"", "\xEF\xBB\xBF", books_header() + "\r\n", "\n\n"}) {
     const Outcome o = import_text("empty.csv", text);
     EXPECT_FALSE(o.failed()) << o.error;
@@ -69,14 +69,14 @@ TEST_F(Import, NothingToAppendChangesNothing) {
   }
 }
 
-TEST_F(Import, LineEndsAndAByteOrderMarkAreAllAccepted) {
+TEST_F(RectoolImport, LineEndsAndAByteOrderMarkAreAllAccepted) {
   const std::string body = csv_row("a") + "\n" + csv_row("b") + "\r\n" + csv_row("c");
   const Outcome o = import_text("in.csv", "\xEF\xBB\xBF" + books_header() + "\r\n" + body);
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a") + record_bytes("b") + record_bytes("c"));
 }
 
-TEST_F(Import, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
+TEST_F(RectoolImport, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
   Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"x, \"\"y\"\"\""}) + "\n");
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"x, \"y\""}));
@@ -91,7 +91,7 @@ TEST_F(Import, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
 
 // Every refusal names the file, the line (and column in JSON) and the field,
 // and writes nothing at all, not even the good records before the bad one.
-TEST_F(Import, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
+TEST_F(RectoolImport, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
   const std::string header = books_header() + "\r\n";
   const std::string good = csv_row("fine") + "\r\n";
   const std::string fields23 = [] {
@@ -135,13 +135,13 @@ TEST_F(Import, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
   }
 }
 
-TEST_F(Import, ExactlyFullSlotsAreAccepted) {
+TEST_F(RectoolImport, ExactlyFullSlotsAreAccepted) {
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row(std::string(25, 'k'), {std::string(40, 'f')}));
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes(std::string(25, 'k'), {std::string(40, 'f')}));
 }
 
-TEST_F(Import, ARecordFileEndingInATrailingPieceIsNotAppendedTo) {
+TEST_F(RectoolImport, ARecordFileEndingInATrailingPieceIsNotAppendedTo) {
   h.write_file("qkbook.dat", kOld + "partial");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
   EXPECT_EQ(o.status, 1);
@@ -149,7 +149,7 @@ TEST_F(Import, ARecordFileEndingInATrailingPieceIsNotAppendedTo) {
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + "partial");
 }
 
-TEST_F(Import, ARecordFileThatIsADirectoryIsRefused) {
+TEST_F(RectoolImport, ARecordFileThatIsADirectoryIsRefused) {
   std::filesystem::remove(h.dir() / "qkbook.dat");
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
@@ -160,7 +160,7 @@ TEST_F(Import, ARecordFileThatIsADirectoryIsRefused) {
 
 // A size limit or a full disk stops the write part-way: the temporary file
 // goes, and the record file and the counter are as they were.
-TEST_F(Import, AWriteCutShortLeavesBothFilesAsTheyWere) {
+TEST_F(RectoolImport, AWriteCutShortLeavesBothFilesAsTheyWere) {
   const std::string text = books_header() + "\n" + csv_row("k") + "\n";
   for (int nth : {1, 2}) {
     for (int err : {EFBIG, ENOSPC}) {
@@ -182,7 +182,7 @@ TEST_F(Import, AWriteCutShortLeavesBothFilesAsTheyWere) {
   h.files.arm(0, 0);
 }
 
-TEST_F(Import, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold) {
+TEST_F(RectoolImport, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold) {
   h.files.arm_kind(FileCall::rename, 2, EIO);  // the record file's rename goes through
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
   h.files.arm(0, 0);

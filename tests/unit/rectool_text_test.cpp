@@ -9,7 +9,7 @@
 
 using namespace rec::tool;
 
-TEST(Cp437Text, EveryByteSurvivesTheTripThroughUnicode) {
+TEST(RectoolCp437Text, EveryByteSurvivesTheTripThroughUnicode) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   const std::string utf8 = to_utf8(all);
@@ -21,7 +21,7 @@ TEST(Cp437Text, EveryByteSurvivesTheTripThroughUnicode) {
   EXPECT_EQ(count_characters(utf8), 256);
 }
 
-TEST(Cp437Text, CharactersWithoutAFormAreNamed) {
+TEST(RectoolCp437Text, CharactersWithoutAFormAreNamed) {
   struct Case {
     std::string text;
     std::string expected;
@@ -52,7 +52,7 @@ std::vector<std::vector<std::string>> rows_of(std::string_view text) {
 using Rows = std::vector<std::vector<std::string>>;
 }  // namespace
 
-TEST(CsvReader, ReadsRfc4180WithEitherLineEndAndABom) {
+TEST(RectoolCsvReader, ReadsRfc4180WithEitherLineEndAndABom) {
   struct Case {
     const char* name;
     std::string text;
@@ -72,7 +72,7 @@ TEST(CsvReader, ReadsRfc4180WithEitherLineEndAndABom) {
   for (const auto& c : cases) EXPECT_EQ(rows_of(c.text), c.rows) << c.name;
 }
 
-TEST(CsvReader, TellsTheLineEachCellBeginsOn) {
+TEST(RectoolCsvReader, TellsTheLineEachCellBeginsOn) {
   CsvReader reader("a\n\"b\nc\",d\r\ne\n", "in.csv");
   std::vector<std::string> cells;
   std::vector<long> lines;
@@ -83,7 +83,7 @@ TEST(CsvReader, TellsTheLineEachCellBeginsOn) {
   EXPECT_EQ(lines, (std::vector<long>{4}));
 }
 
-TEST(CsvReader, MalformedQuotingIsRefusedWithItsLine) {
+TEST(RectoolCsvReader, MalformedQuotingIsRefusedWithItsLine) {
   struct Case {
     std::string text;
     std::string message;
@@ -101,7 +101,7 @@ TEST(CsvReader, MalformedQuotingIsRefusedWithItsLine) {
   }
 }
 
-TEST(CsvWriter, QuotesOnlyWhereItMust) {
+TEST(RectoolCsvWriter, QuotesOnlyWhereItMust) {
   std::string out;
   for (std::string_view cell : {"plain text", "a,b", "say \"hi\"", "", "  lead"}) {
     append_csv_cell(out, cell);
@@ -110,7 +110,7 @@ TEST(CsvWriter, QuotesOnlyWhereItMust) {
   EXPECT_EQ(out, "plain text|\"a,b\"|\"say \"\"hi\"\"\"||  lead|");
 }
 
-TEST(CsvWriter, HeaderNamesTheCaptionsAndNumbersTheBlankLabels) {
+TEST(RectoolCsvWriter, HeaderNamesTheCaptionsAndNumbersTheBlankLabels) {
   const std::string books = csv_header(*rec::find_template(2));
   EXPECT_TRUE(books.starts_with("record,keyword,Author:,field 2,Title:,field 4,")) << books;
   EXPECT_TRUE(books.ends_with("\r\n"));
