@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,10 @@ ChildTerminal::ChildTerminal(const std::filesystem::path& dir, const std::string
       limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
+    if (options.run_as >= 0) {
+      const auto id = static_cast<uid_t>(options.run_as);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(124);
+    }
     // Signals the test process ignores must reach the program as usual.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
     ::execl(binary.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -149,15 +154,17 @@ bool ChildTerminal::wait_for(const std::string& text, int timeout_ms) {
   }
 }
 
-std::string ChildTerminal::row(int r) const {
+std::string ChildTerminal::text(int r, int c, int n) const {
   std::string out;
-  for (int c = 0; c < vt_->columns; ++c) {
+  for (int i = 0; i < n; ++i) {
     VTermScreenCell cell{};
-    vterm_screen_get_cell(vt_->screen, VTermPos{r - 1, c}, &cell);
+    vterm_screen_get_cell(vt_->screen, VTermPos{r - 1, c - 1 + i}, &cell);
     append_utf8(out, cell.chars[0]);
   }
   return out;
 }
+
+std::string ChildTerminal::row(int r) const { return text(r, 1, vt_->columns); }
 
 std::string ChildTerminal::screen() const {
   std::string out;

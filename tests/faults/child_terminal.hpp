@@ -15,6 +15,7 @@ namespace rec::faults {
 struct ChildOptions {
   std::vector<std::string> env;  // "NAME=value" sets, "NAME" alone unsets
   long long file_size_limit = -1;  // bytes; RLIMIT_FSIZE in the child
+  long run_as = -1;                // a user id to run as (from root), so that file modes count
   int rows = 25, columns = 80;
 };
 
@@ -33,6 +34,7 @@ class ChildTerminal {
   bool wait_for(const std::string& utf8_text, int timeout_ms = 5000);
   std::string screen() const;  // 25 rows of UTF-8 text
   std::string row(int r) const;
+  std::string text(int r, int c, int n) const;  // n cells from column c, as UTF-8
 
   // Exit status (128 + signal when killed), or -1 at the time-out. Output
   // is read meanwhile so that the program never blocks on a full terminal.

@@ -227,8 +227,9 @@ std::string unsorted_customers() {
 std::string stably_sorted(const std::string& bytes) {
   std::vector<std::string> records = split_records(bytes);
   std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
-    return key_less(sort_key_of(reinterpret_cast<const unsigned char*>(a.data())),
-                    sort_key_of(reinterpret_cast<const unsigned char*>(b.data())));
+    // Keys compare as unsigned bytes over their full width.
+    return sort_key_of(reinterpret_cast<const unsigned char*>(a.data())) <
+           sort_key_of(reinterpret_cast<const unsigned char*>(b.data()));
   });
   std::string out;
   for (auto& r : records) out += r;
