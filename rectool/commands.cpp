@@ -41,7 +41,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams) {
   const Template& t = choose_template(files, template_number);
-  const std::string text = read_import_file(files, input_path);
+  const std::string text = read_import_file(files, input_path, input_name);
   const ImportOutcome done = import_records(files, t, format_for(input_path, format), text, input_name);
   std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
   if (done.appended == 0) {

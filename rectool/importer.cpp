@@ -104,10 +104,10 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
 
 std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
 
-std::string read_import_file(FileSystem& files, const std::string& path) {
+std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
-  if (fd < 0) fail_errno(errno, "cannot open " + path);
+  if (fd < 0) fail_errno(errno, "cannot open " + name);
   std::string text;
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -118,7 +118,7 @@ std::string read_import_file(FileSystem& files, const std::string& path) {
     if (n < 0) {
       const int err = errno;
       if (!standard_input) files.close(fd);
-      fail_errno(err, "cannot read " + path);
+      fail_errno(err, "cannot read " + name);
     }
     if (n == 0) break;
     text.append(buffer.data(), static_cast<size_t>(n));

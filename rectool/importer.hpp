@@ -16,8 +16,9 @@ struct ImportOutcome {
   std::string counter_file;   // "" when the template has none here
 };
 
-// The whole content of an import file ("-" is standard input).
-std::string read_import_file(FileSystem& files, const std::string& path);
+// The whole content of an import file ("-" is standard input); messages
+// call it name.
+std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name);
 
 // Every record of the text is checked before anything is written: a keyword
 // over 25 characters, a field over 40, a character without a code page 437

@@ -1,0 +1,201 @@
+// rectool as its users run it: the real binary, its exit status and output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.hpp"
+#include "record.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spill(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class RectoolBinary : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "rectool-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs rectool in dir with the arguments; input goes to its standard
+  // input; a file-size limit in bytes applies when given.
+  ToolRun rectool(const std::vector<std::string>& args, const std::string& input = "", long size_limit = 0) {
+    const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+    spill(in, input);
+    const std::string program = rec::e2e::program_path("rectool").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) < 0) ::_exit(127);
+      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                         ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+      for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
+      if (size_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ToolRun r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    fs::remove(in), fs::remove(out), fs::remove(err);
+    return r;
+  }
+};
+
+std::string record(const std::string& keyword, const std::string& field1 = "") {
+  std::string r(rec::kRecordSize, ' ');
+  r.replace(0, keyword.size(), keyword);
+  r.replace(rec::kKeywordWidth, field1.size(), field1);
+  return r;
+}
+
+std::string csv_of(int count) {
+  std::string text = "record,keyword";
+  for (int k = 1; k <= 23; ++k) text += ",f";
+  text += "\r\n";
+  for (int n = 1; n <= count; ++n) text += std::to_string(n) + ",key " + std::to_string(n) + std::string(23, ',') + "\r\n";
+  return text;
+}
+
+TEST_F(RectoolBinary, BadSurroundingsAreOneLineErrorsWithStatusOne) {
+  fs::create_directory(dir / "qkbook.dat");
+  spill(dir / "in.csv", csv_of(1));
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"-C", "no/such/dir", "check"}, "rectool: cannot use the data directory no/such/dir: No such file or directory\n"},
+      {{"-t", "14", "export"}, "rectool: unknown template number 14 (templates are 1 to 13)\n"},
+      {{"export", "-t", "0"}, "rectool: unknown template number 0 (templates are 1 to 13)\n"},
+      {{"-t", "2", "export"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
+      {{"-t", "2", "import", "in.csv"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
+      {{"-t", "2", "find", "x"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
+      {{"export"}, "rectool: cannot open template.idx: No such file or directory; name the template with -t N (1 to 13)\n"},
+      {{"-t", "3", "import", "missing.csv"}, "rectool: cannot open missing.csv: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = rectool(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "qkbook.dat"));
+  EXPECT_FALSE(fs::exists(dir / "qkmaga.dat")) << "nothing is created on the way";
+}
+
+TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
+  EXPECT_EQ(rectool({}).status, 2);
+  EXPECT_EQ(rectool({"export", "--format", "xml"}).status, 2);
+  EXPECT_EQ(rectool({"frobnicate"}).status, 2);
+  const ToolRun help = rectool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(RectoolBinary, AFileSizeLimitHitDuringImportLeavesBothFilesAsTheyWere) {
+  const std::string old = record("one") + record("two") + record("three");
+  spill(dir / "QKaddr.dat", old);
+  spill(dir / "QKaddr.idx", " 3 \r\n");
+  spill(dir / "many.csv", csv_of(100));
+  const ToolRun r = rectool({"-t", "1", "import", "many.csv"}, "", static_cast<long>(old.size()) + 10 * rec::kRecordSize);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "rectool: cannot write QKaddr.dat.new: File too large\n");
+  EXPECT_EQ(slurp(dir / "QKaddr.dat"), old);
+  EXPECT_EQ(slurp(dir / "QKaddr.idx"), " 3 \r\n");
+  EXPECT_FALSE(fs::exists(dir / "QKaddr.dat.new"));
+
+  // Without the limit the same import goes through.
+  const ToolRun ok = rectool({"-t", "1", "import", "many.csv"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "appended 100 records to QKaddr.dat, which now holds 103; QKaddr.idx set to 103\n");
+  EXPECT_EQ(fs::file_size(dir / "QKaddr.dat"), 103u * rec::kRecordSize);
+}
+
+TEST_F(RectoolBinary, RoundTripsThroughTheBinaryFromAnotherDirectory) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "copy-json");
+  fs::create_directories(dir / "copy-csv");
+  std::string records;
+  for (int n = 0; n < 5; ++n) {
+    std::string r = record("k\x81" + std::to_string(n), "f,\"" + std::to_string(n));
+    r[100] = static_cast<char>(n);  // zero bytes and controls survive JSON
+    records += r;
+  }
+  spill(dir / "data" / "template.idx", "9\r\n");
+  spill(dir / "data" / "qkvideo.dat", records);
+
+  // -o is the caller's path, not one inside -C.
+  ToolRun r = rectool({"-C", "data", "export", "-o", "video.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = rectool({"-C", "copy-json", "-t", "9", "import", "video.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir / "copy-json" / "QKvideo.dat"), records);
+
+  // CSV through standard output and standard input; a zero byte is trimmed
+  // in CSV only at a text's end, so a record with one inside is kept apart.
+  std::string typed;
+  for (int n = 0; n < 5; ++n) typed += record("k\x81" + std::to_string(n), "f,\"" + std::to_string(n));
+  spill(dir / "data" / "qkvideo.dat", typed);
+  r = rectool({"-C", "data", "export", "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ToolRun in = rectool({"-C", "copy-csv", "-t", "9", "import", "--format", "csv", "-"}, r.out);
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(slurp(dir / "copy-csv" / "QKvideo.dat"), typed);
+}
+
+TEST_F(RectoolBinary, FindAndCheckTellByTheirStatus) {
+  spill(dir / "template.idx", "1");
+  spill(dir / "QKaddr.dat", record("Miller", "Anne") + "tail");
+  ToolRun r = rectool({"find", "anne"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "    1  Miller\n");
+  EXPECT_EQ(r.err, "QKaddr.dat: a trailing piece of 4 bytes after record 1 is not a record and was left out\n");
+  EXPECT_EQ(rectool({"find", "zed"}).status, 1);
+
+  r = rectool({"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PROBLEM  template 1 (Address book): QKaddr.dat holds 1 record; a trailing piece of 4 bytes; "
+                       "counter file QKaddr.idx missing\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(slurp(dir / "QKaddr.dat").size(), 949u);
+}
+
+}  // namespace
