@@ -6,7 +6,9 @@
 // sorted ones. Equal keys keep their order; a trailing piece shorter than a
 // record is dropped.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file_system.hpp"
 
@@ -14,15 +16,25 @@ namespace rec {
 
 inline constexpr const char* kScratchFileName = "temp.dat";
 
+// The memory the sort copies through, in records.
+struct SortBuffers {
+  // One read of the record file while scanning it: small, so that the
+  // copy out of the page cache stays in the processor's cache.
+  std::size_t chunk_records = 64;
+  // Sorted records gathered before they are written (48 MB): a file of up
+  // to two such batches is sorted with two scans of it.
+  std::size_t batch_records = 51200;
+  // Beyond this many batches a scan per batch costs more than reading the
+  // records one by one, which is what is done then.
+  std::size_t max_scans = 4;
+};
+
 class RecordSorter {
  public:
-  // Records copied per batch; the copy buffer holds one batch.
-  static constexpr std::size_t kBatchRecords = 16384;
-
   // Opens the record file (created empty when absent) and the scratch file
   // (emptied: a leftover from an interrupted sort adds nothing). Both names
   // are resolved without regard to case.
-  RecordSorter(FileSystem& files, const std::string& record_file_name, std::size_t batch_records = kBatchRecords);
+  RecordSorter(FileSystem& files, const std::string& record_file_name, SortBuffers buffers = {});
   ~RecordSorter();
   RecordSorter(const RecordSorter&) = delete;
   RecordSorter& operator=(const RecordSorter&) = delete;
@@ -38,11 +50,17 @@ class RecordSorter {
   int open_file(const std::string& name, int flags);
   void close_file(int& fd, const std::string& name);
   void sync_directory();
+  // The record numbers (from 0) in sorted order.
+  std::vector<std::uint32_t> sorted_order(std::uint64_t count);
+  void copy_by_scans(std::vector<std::uint32_t> order);
+  void copy_by_reads(const std::vector<std::uint32_t>& order);
+  void read_exactly(unsigned char* to, std::uint64_t records, std::uint64_t first);
+  void write_exactly(const unsigned char* from, std::uint64_t records, std::uint64_t first);
 
   FileSystem& files_;
   std::string record_name_;
   std::string scratch_name_;
-  std::size_t batch_records_;
+  SortBuffers buffers_;
   int source_ = -1;
   int scratch_ = -1;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The key records are ordered by: the keyword upper-cased, code page 437
-// letters with accents folded into their capitals, compared as unsigned bytes.
+// letters with accents folded into their capitals, compared as unsigned
+// bytes over its full width.
 #include <array>
-#include <cstring>
 
 #include "record.hpp"
 
@@ -16,7 +16,5 @@ unsigned char sort_upper(unsigned char c);
 
 // The key of a record, from the first kKeywordWidth bytes of its image.
 SortKey sort_key_of(const unsigned char* keyword);
-
-inline bool key_less(const SortKey& a, const SortKey& b) { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
 
 }  // namespace rec

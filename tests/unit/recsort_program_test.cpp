@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 
 #include "headless_console.hpp"
+#include "record_sorter.hpp"
 #include "recsort.hpp"
 #include "recsort_pass_reference.hpp"
 #include "screen.hpp"
@@ -213,22 +214,38 @@ TEST(RecsortProgram, FailuresShowTheBoxAndLeaveTheRecordFileWhole) {
 TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
   const std::string before = ref::generate(40, ref::Keys::few_letters, 100, 11);
   const std::string after = ref::pass_sort(before);
-  int failures = 0;
-  for (int nth = 1;; ++nth) {
-    test::HeadlessConsole h;
-    h.write_file("template.idx", "13");
-    h.write_file("qknone.dat", before);
-    h.type("x");
-    h.files.arm(nth, EIO);
-    run_recsort(h.console);
-    if (!h.files.failed) break;
-    const std::string now = h.read_file("qknone.dat");
-    EXPECT_TRUE(now == before || now == after) << "failure at call " << nth;
-    if (!box_shown(h)) {
-      EXPECT_TRUE(now == after) << "failure at call " << nth << " was not reported";
+  // The whole program, and the sorter alone with small buffers, copying by
+  // scans and by single reads, so that every kind of call is hit many times.
+  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, 8, 1000}, SortBuffers{4, 8, 0}};
+  for (const auto& way : ways) {
+    int reported = 0;
+    for (int nth = 1;; ++nth) {
+      test::HeadlessConsole h;
+      h.write_file("template.idx", "13");
+      h.write_file("qknone.dat", before);
+      h.type("x");
+      h.files.arm(nth, EIO);
+      bool failed = false;
+      if (!way) {
+        run_recsort(h.console);
+        failed = box_shown(h);
+        EXPECT_EQ(h.handover.master_starts, 1) << "failure at call " << nth;
+      } else {
+        try {
+          RecordSorter sorter(h.files, "qknone.dat", *way);
+          sorter.sort();
+        } catch (const Failure&) {
+          failed = true;
+        }
+      }
+      if (!h.files.failed) break;
+      const std::string now = h.read_file("qknone.dat");
+      EXPECT_TRUE(now == before || now == after) << "failure at call " << nth;
+      if (!failed) {
+        EXPECT_TRUE(now == after) << "failure at call " << nth << " was not reported";
+      }
+      reported += failed;
     }
-    EXPECT_EQ(h.handover.master_starts, 1) << "failure at call " << nth;
-    failures += box_shown(h);
+    EXPECT_GE(reported, way ? 40 : 15);
   }
-  EXPECT_GT(failures, 20);
 }
