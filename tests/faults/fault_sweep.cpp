@@ -26,9 +26,9 @@ class FiguresReport final : public ::testing::Environment {
  public:
   void TearDown() override {
     const Figures& f = figures();
-    if (f.runs == 0) return;
-    std::printf("[ figures  ] %ld runs, %ld I/O faults injected, %ld error boxes, %ld records lost\n", f.runs,
-                f.faults_injected, f.error_boxes, f.records_lost);
+    if (f.runs == 0 && f.faults_injected == 0 && f.kill_points == 0) return;
+    std::printf("[ figures  ] %ld runs, %ld I/O faults injected, %ld error boxes, %ld kill points, %ld records lost\n",
+                f.runs, f.faults_injected, f.error_boxes, f.kill_points, f.records_lost);
   }
 };
 const auto* const kReport = ::testing::AddGlobalTestEnvironment(new FiguresReport);

@@ -38,6 +38,7 @@ struct Figures {
   long faults_injected = 0;
   long error_boxes = 0;
   long records_lost = 0;
+  long kill_points = 0;  // a program stopped from outside at a chosen moment
 };
 Figures& figures();
 
