@@ -20,7 +20,4 @@ std::string counter_line(long n);
 // is never empty. The existing file keeps its own spelling of the name.
 void write_counter(FileSystem& files, const std::string& name, long n);
 
-// The temporary file write_counter uses for a counter file of that name.
-std::string counter_temp_name(const std::string& resolved_name);
-
 }  // namespace rec

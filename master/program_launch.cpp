@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "atomic_file.hpp"
+#include "counter_file.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "keyboard.hpp"
@@ -52,7 +53,7 @@ std::optional<LaunchProblem> make_counter_file(FileSystem& files, const Template
   const std::optional<long> count = count_records(files, record_file);
   if (!count) return LaunchProblem{"CANNOT READ " + record_file, reason(code_for_errno(errno))};
   try {
-    write_file_atomically(files, counter, number_text(*count) + "\r\n");
+    write_counter(files, counter, *count);
   } catch (const Failure& f) {
     return LaunchProblem{"CANNOT CREATE " + counter, reason(f.code())};
   }
