@@ -57,6 +57,20 @@ std::string name_of(char32_t c) {
   return "'" + glyph + "' (" + code + ")";
 }
 
+// The byte of each character up to the last one code page 437 has, -1 for
+// none: a direct look-up, as import converts every character of a file.
+constexpr char32_t kHighestGlyph = 0x266B;
+const std::array<short, kHighestGlyph + 1>& bytes_of() {
+  static const std::array<short, kHighestGlyph + 1> table = [] {
+    std::array<short, kHighestGlyph + 1> t{};
+    t.fill(-1);
+    for (char32_t c = 0; c <= kHighestGlyph; ++c)
+      if (const auto b = unicode_to_cp437(c)) t[c] = *b;
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::string_view utf8_of(unsigned char byte) {
@@ -82,16 +96,19 @@ std::string to_utf8(std::string_view bytes) {
 bool append_cp437(std::string& out, std::string_view utf8, std::string& problem) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
+  const auto& table = bytes_of();
   long character = 0;
   while (p < end) {
-    ++character;
-    const unsigned char lead = *p;
     // Printable ASCII is the same byte in both; the rest goes through the table.
-    if (lead >= 0x20 && lead < 0x7F) {
-      out += static_cast<char>(lead);
-      ++p;
+    const auto* run = p;
+    while (p < end && *p >= 0x20 && *p < 0x7F) ++p;
+    if (p != run) {
+      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+      character += p - run;
       continue;
     }
+    ++character;
+    const unsigned char lead = *p;
     char32_t c;
     int more;
     if (lead < 0x80) c = lead, more = 0;
@@ -111,12 +128,12 @@ bool append_cp437(std::string& out, std::string_view utf8, std::string& problem)
       problem = "character " + std::to_string(character) + " is not valid UTF-8";
       return false;
     }
-    const auto byte = unicode_to_cp437(c);
-    if (!byte) {
+    const short byte = c <= kHighestGlyph ? table[c] : -1;
+    if (byte < 0) {
       problem = "character " + std::to_string(character) + ", " + name_of(c) + ", has no code page 437 form";
       return false;
     }
-    out += static_cast<char>(*byte);
+    out += static_cast<char>(byte);
     p += more + 1;
   }
   return true;

@@ -5,7 +5,10 @@
 namespace rec::tool {
 
 void append_csv_cell(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool plain = true;
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') plain = false;
+  if (plain) {
     out.append(text);
     return;
   }
@@ -68,8 +71,8 @@ bool CsvReader::next(std::vector<std::string>& cells, std::vector<long>& lines) 
       if (at_ < end && text_[at_] != ',' && text_[at_] != '\r' && text_[at_] != '\n')
         throw ImportError(file_, {line_, 0}, "column " + std::to_string(n) + ": text after the closing quote");
     } else {
-      const size_t stop = text_.find_first_of(",\r\n", at_);
-      const size_t until = stop == std::string_view::npos ? end : stop;
+      size_t until = at_;
+      while (until < end && text_[until] != ',' && text_[until] != '\r' && text_[until] != '\n') ++until;
       cell.assign(text_.substr(at_, until - at_));
       at_ = until;
     }

@@ -109,6 +109,8 @@ std::string read_import_file(FileSystem& files, const std::string& path, const s
   const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
   std::string text;
+  if (!standard_input)
+    if (const off_t size = files.size(fd); size > 0) text.reserve(static_cast<size_t>(size));
   std::vector<char> buffer(1 << 20);
   for (;;) {
     // Standard input may be a pipe, which takes no positioned reads.
