@@ -1,0 +1,117 @@
+# The install test: installs the build into a temporary prefix and checks
+# the layout and the launcher there; with cpack and lintian at hand, builds
+# the Debian package, checks its contents the same way and runs lintian on
+# it (errors fail, warnings are shown).
+#
+# -DBUILD_DIR -DWORK_DIR -DPROGRAMS -DTOOLS -DMAN_PAGES -DCPACK -DLINTIAN
+
+set(problems)
+macro(problem text)
+  list(APPEND problems "${text}")
+  message("PROBLEM: ${text}")
+endmacro()
+
+function(is_executable path result)
+  execute_process(COMMAND test -x "${path}" RESULT_VARIABLE rc)
+  if(rc EQUAL 0 AND NOT IS_DIRECTORY "${path}")
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The layout under a prefix, and the launcher started from it: a data
+# directory holding a master of the user's own gets links to the other
+# programs of this prefix, and that master is started.
+function(check_prefix prefix where)
+  foreach(program ${PROGRAMS})
+    is_executable("${prefix}/lib/recmenu/${program}" ok)
+    if(NOT ok)
+      problem("${where}: no program lib/recmenu/${program}")
+    endif()
+  endforeach()
+  foreach(tool ${TOOLS})
+    is_executable("${prefix}/bin/${tool}" ok)
+    if(NOT ok)
+      problem("${where}: no program bin/${tool}")
+    endif()
+  endforeach()
+  foreach(page ${MAN_PAGES})
+    if(NOT EXISTS "${prefix}/share/man/man1/${page}")
+      problem("${where}: no man page share/man/man1/${page}")
+    endif()
+  endforeach()
+
+  set(data "${WORK_DIR}/data-${where}")
+  file(REMOVE_RECURSE "${data}")
+  file(MAKE_DIRECTORY "${data}")
+  file(WRITE "${data}/master" "#!/bin/sh\necho started > started\n")
+  file(CHMOD "${data}/master" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(COMMAND "${prefix}/bin/recmenu" "${data}" RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 20)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${data}/started")
+    problem("${where}: recmenu did not start the data directory's master (status ${rc}): ${err}")
+  endif()
+  foreach(program ${PROGRAMS})
+    if(program STREQUAL "master")
+      continue()
+    endif()
+    if(NOT IS_SYMLINK "${data}/${program}")
+      problem("${where}: recmenu made no link ${program}")
+      continue()
+    endif()
+    file(READ_SYMLINK "${data}/${program}" target)
+    file(REAL_PATH "${prefix}/lib/recmenu/${program}" expected)
+    if(NOT target STREQUAL expected)
+      problem("${where}: the link ${program} points to ${target}, not ${expected}")
+    endif()
+  endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${err}")
+endif()
+check_prefix("${WORK_DIR}/prefix" "prefix")
+
+if(NOT CPACK OR NOT LINTIAN)
+  message("cpack or lintian not found: the Debian package is not checked")
+else()
+  execute_process(COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/package"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  file(GLOB debs "${WORK_DIR}/package/*.deb")
+  if(NOT rc EQUAL 0 OR NOT debs)
+    message(FATAL_ERROR "cpack -G DEB failed (${rc}): ${out}${err}")
+  endif()
+  list(GET debs 0 deb)
+  message("package: ${deb}")
+
+  execute_process(COMMAND dpkg-deb -f "${deb}" Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
+  message("Depends: ${depends}")
+  if(NOT depends MATCHES "libncursesw6" OR NOT depends MATCHES "libstdc\\+\\+6")
+    problem("the package does not depend on its runtime libraries: '${depends}'")
+  endif()
+  execute_process(COMMAND dpkg-deb -x "${deb}" "${WORK_DIR}/unpacked" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    problem("dpkg-deb cannot unpack ${deb}")
+  else()
+    check_prefix("${WORK_DIR}/unpacked/usr" "package")
+  endif()
+
+  execute_process(COMMAND "${LINTIAN}" --fail-on error --tag-display-limit 0 "${deb}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  message("lintian:\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    problem("lintian reports errors (status ${rc})")
+  endif()
+endif()
+
+if(problems)
+  list(LENGTH problems n)
+  message(FATAL_ERROR "${n} problem(s) with the installation")
+endif()
+message("installation checked")
