@@ -125,7 +125,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     shape_insert_ = "\033[2 q";     // block
     shape_reset_ = se.empty() ? "\033[0 q" : se;
   }
-  std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup") + shape_reset_;
+  std::string restore = capability("sgr0") + capability("op") + capability("cnorm") + capability("rmcup") + shape_reset_;
   del_curterm(cur_term);
   if (!addressable) throw TerminalUnusable(std::string("terminal type '") + term + "' cannot place the cursor");
 
@@ -159,19 +159,24 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   if (has_colors()) {
     start_color();
     sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    if (sixteen_colours_) {
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg)
-          init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0)),
+    // The forms' black on light grey is pair 0, the colours curses returns
+    // to after every update: typing in a field then sends no colour at all.
+    assume_default_colors(COLOR_BLACK, COLOR_WHITE);
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < (sixteen_colours_ ? 16 : 8); ++fg) {
+        const short pair = pair_of(fg, bg);
+        if (pair > 0 && pair < COLOR_PAIRS)
+          init_pair(pair, static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 && sixteen_colours_ ? 8 : 0)),
                     static_cast<short>(kCursesColour[bg]));
-    } else {
-      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg)
-          if (bg * 8 + fg > 0 && bg * 8 + fg < COLOR_PAIRS)
-            init_pair(static_cast<short>(bg * 8 + fg), static_cast<short>(kCursesColour[fg]), static_cast<short>(kCursesColour[bg]));
-    }
+      }
   }
+}
+
+short Terminal::pair_of(int fg, int bg) const {
+  if (fg == kFormFg && bg == kFormBg) return 0;
+  if (sixteen_colours_) return static_cast<short>(1 + bg * 16 + fg);
+  // 64 pairs: the form's slot and pair 0's are swapped.
+  return static_cast<short>((bg * 8 + fg % 8) ^ (kFormBg * 8 + kFormFg));
 }
 
 Terminal::~Terminal() { restore(); }
@@ -194,12 +199,8 @@ void Terminal::put_cell(int row, int column) {
   attr_t attrs = A_NORMAL;
   short pair = 0;
   if (has_colors()) {
-    if (sixteen_colours_) {
-      pair = static_cast<short>(1 + c.bg * 16 + c.fg);
-    } else {
-      pair = static_cast<short>(c.bg * 8 + (c.fg % 8));
-      if (c.fg >= 8) attrs |= A_BOLD;
-    }
+    pair = pair_of(c.fg, c.bg);
+    if (c.fg >= 8 && !sixteen_colours_) attrs |= A_BOLD;
   } else if (c.bg != 0) {
     attrs |= A_REVERSE;
   }
@@ -228,8 +229,8 @@ bool Terminal::present() {
   if (!active_) return false;
   if (g_resized) handle_resize();
   if (LINES < Screen::kRows || COLS < Screen::kColumns) {
+    attrset(COLOR_PAIR(has_colors() ? pair_of(7, 0) : 0));
     erase();
-    attrset(A_NORMAL);
     const std::string message = "This program needs a terminal of at least 80 x 25; this one is " +
                                 std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
     mvaddnstr(0, 0, message.c_str(), COLS * (LINES > 0 ? LINES : 1));
@@ -319,6 +320,7 @@ void Terminal::start_master() {
   if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
   curs_set(1);  // through curses, so that a failed exec repaints with the right cursor
   refresh();
+  putp(capability("op").c_str());  // the terminal's own colours for whatever runs next
   std::fflush(stdout);
   reset_shell_mode();
   ::execl("./master", "master", static_cast<char*>(nullptr));

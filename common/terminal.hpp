@@ -46,6 +46,9 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   void handle_resize();
   void put_cell(int row, int column);
   void show_cursor_shape();
+  short pair_of(int fg, int bg) const;
+
+  static constexpr int kFormFg = 0, kFormBg = 7;
 
   Screen& screen_;
   KeyDecoder decoder_;
