@@ -24,6 +24,7 @@ void printing_notice(Screen& s) {
 ViewExit run_record_print(Console& console, Browser& b) {
   if (message_box(console, " Is the printer ready ?", Buttons::ok_cancel) == answer::ok) {
     printing_notice(console.screen);
+    show_now(console);  // a slow or stuck printer must not hide the notice
     // The bytes go out as stored: zero and control bytes included, no labels.
     Printer& printer = console.printer;
     printer.open();
