@@ -13,13 +13,19 @@
 
 namespace {
 
-constexpr const char* kFooter = R"(Files: the record files of the directory (-C), named as the menu programs name
-them, in any case. The template is -t N (1 to 13), else the number in
-template.idx; when template.idx is missing or holds no template number, rectool
-stops and asks for -t instead of using template 13's files as the programs do.
+constexpr const char* kFooter = R"(Files: the record files of the directory (-C), named as the programs name them,
+in any case. The template is -t N (1 to 13), else the number in template.idx;
+when template.idx is missing or holds no template number, rectool stops and
+asks for -t instead of using template 13's files as the programs do.
 
-Exit status: 0 done; 1 a failure (nothing changed), find matched nothing, or
-check found a problem; 2 a wrong command line.)";
+Import reads what export writes. CSV: a header row (record, keyword and 23
+field names, which are not compared) and a row per record; JSON: an array of
+{"record", "keyword", "fields"}. The record numbers are not read: records are
+appended in file order, all or none, and a counter file present for the
+template is set to the new record count.
+
+Exit status: 0 done; 1 a failure (told on standard error), find matched
+nothing, or check found a problem; 2 a wrong command line.)";
 
 // Paths on the command line are the caller's, taken before -C moves us.
 std::string callers_path(const std::string& path) {
@@ -34,7 +40,7 @@ int main(int argc, char** argv) {
   // files as they were, not as a signal that kills us halfway.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  CLI::App app{"rectool: export, import, find and check the records of the card-file programs"};
+  CLI::App app{"rectool: export, import, find and check the records of the card-file programs", "rectool"};
   app.footer(kFooter);
   app.require_subcommand(1);
   app.fallthrough();
