@@ -1,9 +1,14 @@
 #include "commands.hpp"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "catalogue.hpp"
 #include "checker.hpp"
 #include "error.hpp"
 #include "exporter.hpp"
+#include "file_names.hpp"
 #include "finder.hpp"
 #include "importer.hpp"
 #include "record_source.hpp"
@@ -21,6 +26,18 @@ void require_record_file(FileSystem& files, const Template& t) {
                                    t.name + ")");
 }
 
+// Opening the output empties it, and a new file whose name differs from the
+// record file's only in case would be taken for the record file by every
+// program: neither may happen to the file being read.
+void refuse_output_over(const std::string& out_path, const std::string& record_file) {
+  const std::filesystem::path out(out_path);
+  struct stat out_dir {}, data_dir {};
+  const std::string parent = out.has_parent_path() ? out.parent_path().string() : ".";
+  if (::stat(parent.c_str(), &out_dir) == 0 && ::stat(".", &data_dir) == 0 && out_dir.st_dev == data_dir.st_dev &&
+      out_dir.st_ino == data_dir.st_ino && same_name_ignoring_case(out.filename().string(), record_file))
+    fail(code::permission_denied, "the output " + out_path + " would take the place of the record file " + record_file);
+}
+
 }  // namespace
 
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
@@ -31,6 +48,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
   if (out_path.empty() || out_path == "-") {
     export_records(files, t, chosen, streams.out, streams.notices);
   } else {
+    refuse_output_over(out_path, record_file_of(files, t));
     FileSink file(files, out_path);
     export_records(files, t, chosen, file, streams.notices);
     file.close();

@@ -67,6 +67,19 @@ TEST_F(RectoolExport, WritesToTheFileGivenAndPicksTheFormatByItsExtension) {
   EXPECT_TRUE(h.read_file("out.JSON").starts_with("[\n{\"record\":1,"));
 }
 
+TEST_F(RectoolExport, RefusesAnOutputThatWouldTakeThePlaceOfTheRecordFile) {
+  h.write_file("qkbook.dat", record_bytes("one"));
+  for (const std::string& name : std::vector<std::string>{"qkbook.dat", "QKBOOK.DAT", (h.dir() / "QKbook.dat").string()}) {
+    const Outcome o = run([&](Streams s) { return run_export(h.files, 2, DataFormat::csv, name, s); });
+    EXPECT_EQ(o.error, "the output " + name + " would take the place of the record file qkbook.dat");
+  }
+  EXPECT_EQ(h.read_file("qkbook.dat"), record_bytes("one"));
+  EXPECT_FALSE(h.exists("QKBOOK.DAT"));
+  std::filesystem::create_directory(h.dir() / "elsewhere");
+  const Outcome o = run([&](Streams s) { return run_export(h.files, 2, DataFormat::csv, "elsewhere/qkbook.dat", s); });
+  EXPECT_FALSE(o.failed()) << o.error;
+}
+
 TEST_F(RectoolExport, TheTemplateComesFromTemplateIdxUnlessGiven) {
   h.write_file("QKaddr.dat", record_bytes("address"));
   h.write_file("template.idx", " 1 \r\n");
