@@ -102,3 +102,17 @@ TEST(RecviewList, SigtermRestoresTheTerminal) {
   EXPECT_TRUE(s.cursor_visible());
   EXPECT_EQ(s.screen_dump().find("BACK TO THE MENU"), std::string::npos);
 }
+
+TEST(RecviewList, ControlBytesShowAsTheirGlyphsAndNeverReachTheTerminal) {
+  DataDir dir;
+  dir.write("template.idx", "2\n");
+  std::string keyword = std::string("A\x1b[2J\x07\x0d\x00Z", 9);
+  keyword.resize(25, ' ');
+  dir.write("qkbook.dat", keyword + std::string(23 * 40, ' '));
+  PtySession s(dir.path(), "recview");
+  ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen_dump();
+  EXPECT_EQ(s.text(7, 33, 9), "A←[2J•♪ Z");
+  // Only curses' own clear at the start, never the record's.
+  EXPECT_EQ(s.transcript().find("\x1b[2J", s.transcript().find("\x1b[2J") + 1), std::string::npos);
+  EXPECT_EQ(s.transcript().find('\x07'), std::string::npos);
+}
