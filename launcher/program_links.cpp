@@ -48,11 +48,18 @@ std::optional<std::string> replace_link(const std::string& dir, const std::strin
 
 }  // namespace
 
-bool is_our_link(std::string_view target, std::string_view name) {
+bool is_our_link(const std::string& dir, std::string_view target, std::string_view name) {
   const size_t slash = target.rfind('/');
   if (slash == std::string_view::npos || target.substr(slash + 1) != name) return false;
   const std::string_view parent = target.substr(0, slash);
-  return ends_with_dir(parent, "lib/recmenu") || ends_with_dir(parent, "bin");
+  if (ends_with_dir(parent, "lib/recmenu")) return true;
+  if (!ends_with_dir(parent, "bin")) return false;
+  const std::string bin = (target.front() == '/' ? std::string() : dir + "/") + std::string(parent);
+  struct stat st{};
+  if (::lstat((bin + "/" + std::string(name)).c_str(), &st) != 0) return true;  // gone: not a program of anyone's
+  for (const char* program : kPrograms)
+    if (::lstat((bin + "/" + program).c_str(), &st) != 0) return false;
+  return true;
 }
 
 std::optional<std::string> link_programs(const std::string& dir, const std::string& program_home) {
@@ -69,7 +76,7 @@ std::optional<std::string> link_programs(const std::string& dir, const std::stri
     if (!S_ISLNK(st.st_mode)) continue;  // the user's own program: kept, and started
     const std::optional<std::string> current = read_link(path);
     if (!current) return failed("read the link", path, errno);
-    if (*current == target || !is_our_link(*current, name)) continue;
+    if (*current == target || !is_our_link(dir, *current, name)) continue;
     if (auto problem = replace_link(dir, name, target)) return problem;
   }
   return std::nullopt;

@@ -8,9 +8,12 @@
 namespace rec::launcher {
 
 // A link of ours is one that points to a program of the same name in a
-// directory lib/recmenu (an installation) or bin (a build tree), whether
-// or not that program still exists. Any other link is the user's.
-bool is_our_link(std::string_view target, std::string_view name);
+// directory lib/recmenu (an installation, whether or not the program is
+// still there), or in a directory bin that holds all four programs (a build
+// tree) or no longer holds this one. Any other link is the user's: a link to
+// a menu of the user's own in ~/bin stays. A relative target is taken from
+// the data directory dir, where the link is.
+bool is_our_link(const std::string& dir, std::string_view target, std::string_view name);
 
 // For each program present in program_home: makes DIR/<name> a link to it
 // when there is nothing of that name, or when a link of ours points

@@ -125,6 +125,17 @@ TEST_F(LauncherTest, LinksOfOursAreReplacedAndEverythingElseIsKept) {
     EXPECT_EQ(entry.path().filename().string().rfind(".recmenu-link-", 0), std::string::npos) << "left behind: " << entry.path();
 }
 
+TEST_F(LauncherTest, UsersOwnLinkToAMenuInTheirBinIsKept) {
+  const fs::path dir = home() / "cards";
+  fs::create_directories(dir);
+  fs::create_directories(home() / "bin");
+  write(home() / "bin/master", "#!/bin/sh\necho my menu\n", fs::perms::owner_all);
+  fs::create_symlink(home() / "bin/master", dir / "master");
+  ASSERT_FALSE(launch({dir.string()}).exit_status);
+  EXPECT_EQ(link_target(dir / "master"), (home() / "bin/master").string());
+  EXPECT_EQ(link_target(dir / "recview"), (programs() / "recview").string());
+}
+
 TEST_F(LauncherTest, UsersOwnMasterIsKeptByteForByte) {
   const fs::path dir = home() / "cards";
   fs::create_directories(dir);
@@ -136,18 +147,30 @@ TEST_F(LauncherTest, UsersOwnMasterIsKeptByteForByte) {
   EXPECT_EQ(link_target(dir / "recview"), (programs() / "recview").string());
 }
 
-TEST(LauncherLinkRule, OursIsTheSameNameInLibRecmenuOrBin) {
+TEST_F(LauncherTest, LinkRuleIsTheSameNameInLibRecmenuOrInABuildTree) {
+  const fs::path dir = home() / "cards";
+  fs::create_directories(dir);
+  // A bin of the user's own holding one program called master, and a build
+  // tree's bin holding all four.
+  fs::create_directories(home() / "bin");
+  write(home() / "bin/master", "#!/bin/sh\n", fs::perms::owner_all);
+  fs::create_directories(home() / "src/build/bin");
+  for (const char* name : kNames) write(home() / "src/build/bin" / name, "", fs::perms::owner_all);
+  const std::string own_bin = (home() / "bin/master").string(), build = (home() / "src/build/bin/master").string();
   const struct {
-    const char* target;
+    std::string target;
     const char* name;
     bool ours;
   } cases[] = {
       {"/usr/lib/recmenu/master", "master", true},
       {"/usr/local/lib/recmenu/recview", "recview", true},
       {"lib/recmenu/recadd", "recadd", true},
-      {"/home/u/src/build/bin/recsort", "recsort", true},
+      {"/gone/src/build/bin/recsort", "recsort", true},  // a build tree removed since
       {"../build-release/bin/master", "master", true},
-      {"bin/master", "master", true},
+      {build, "master", true},
+      {"../src/build/bin/master", "master", true},
+      {own_bin, "master", false},
+      {"../bin/master", "master", false},
       {"/usr/lib/recmenu/recview", "master", false},  // another program's link
       {"/home/u/bin/mymenu", "master", false},
       {"/home/u/mylib/recmenu/master", "master", false},
@@ -155,7 +178,7 @@ TEST(LauncherLinkRule, OursIsTheSameNameInLibRecmenuOrBin) {
       {"master", "master", false},
       {"/usr/lib/recmenu/master/", "master", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_our_link(c.target, c.name), c.ours) << c.target << " as " << c.name;
+  for (const auto& c : cases) EXPECT_EQ(is_our_link(dir.string(), c.target, c.name), c.ours) << c.target << " as " << c.name;
 }
 
 // The launcher refuses before anything is started; as root, the check that
