@@ -34,7 +34,7 @@ const std::array<Utf8Form, 256>& forms() {
       encode(b == 0 ? U'\0' : cp437_to_unicode(static_cast<unsigned char>(b)), s);
       auto& f = t[static_cast<size_t>(b)];
       f.length = static_cast<unsigned char>(s.size());
-      for (size_t i = 0; i < s.size(); ++i) f.bytes[i] = s[i];
+      for (size_t i = 0; i < s.size() && i < sizeof f.bytes; ++i) f.bytes[i] = s[i];
     }
     return t;
   }();
