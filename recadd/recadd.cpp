@@ -4,7 +4,7 @@
 #include "counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "entry_save_prompt.hpp"
+#include "save_prompt.hpp"
 #include "entry_start.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"

@@ -5,6 +5,7 @@
 #include "catalogue.hpp"
 #include "field_editor.hpp"
 #include "number_file.hpp"
+#include "save_prompt.hpp"
 #include "sound.hpp"
 
 namespace rec {
@@ -47,16 +48,6 @@ void reopen_record_file(Console& console, Browser& b) {
   b.file.emplace(console.files, record_file_name(t, Program::view));
 }
 
-void draw_save_prompt(Screen& s) {
-  s.color(4, 7);
-  s.locate(15, 25);
-  s.print(repeat(201, 1) + repeat(205, 25) + repeat(187, 1));
-  s.locate(16, 25);
-  s.print(repeat(186, 1) + "  Save the record ? Y/N  " + repeat(186, 1));
-  s.locate(17, 25);
-  s.print(repeat(200, 1) + repeat(205, 25) + repeat(188, 1));
-}
-
 }  // namespace
 
 FieldTable record_edit_table(const Record& record) {
@@ -84,23 +75,12 @@ ViewExit run_record_edit(Console& console, Browser& b) {
   const Record edited = Record::from_texts(std::vector<std::string>(table.text.begin() + 1, table.text.end()));
 
   reopen_record_file(console, b);
-  draw_save_prompt(console.screen);
-  for (;;) {
-    switch (console.keys.wait_char()) {
-      case 'y':
-      case 'Y':
-        b.file->write(number, edited);
-        b.file->sync();  // on the disk before the menu takes over
-        b.file->close();
-        return ViewExit::start_master;
-      case 'n':
-      case 'N':
-        b.file->close();
-        return ViewExit::start_master;
-      default:
-        alert_tone(console.sound, 3);
-    }
+  if (ask_to_save(console)) {
+    b.file->write(number, edited);
+    b.file->sync();  // on the disk before the menu takes over
   }
+  b.file->close();
+  return ViewExit::start_master;
 }
 
 }  // namespace rec

@@ -1,4 +1,4 @@
-#include "entry_save_prompt.hpp"
+#include "save_prompt.hpp"
 
 #include "screen.hpp"
 #include "sound.hpp"
