@@ -45,6 +45,21 @@ std::string finished(std::string text) {
   return text;
 }
 
+// Until the editor returns: each text at its field's length, the cursor
+// shown inside a field.
+FUZZ_CHECK void check_waiting(const FieldTable& t, const Cursor& cur) {
+  if (!cur.visible) broken("the editor waits with the cursor hidden");
+  bool inside = false;
+  for (int i = 1; i <= t.count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (t.text[at].size() != static_cast<size_t>(t.length[at]))
+      broken("field " + std::to_string(i) + " holds " + std::to_string(t.text[at].size()) + " characters, not " +
+             std::to_string(t.length[at]));
+    inside |= cur.row == t.row[at] && cur.column >= t.column[at] && cur.column < t.column[at] + t.length[at];
+  }
+  if (!inside) broken("the cursor is outside every field");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,17 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> last_seen;
   fc.keys.before_each = [&] {
-    const Cursor& cur = fc.screen.cursor();
-    if (!cur.visible) broken("the editor waits with the cursor hidden");
-    bool inside = false;
-    for (int i = 1; i <= count; ++i) {
-      const auto at = static_cast<size_t>(i);
-      if (t.text[at].size() != static_cast<size_t>(t.length[at]))
-        broken("field " + std::to_string(i) + " holds " + std::to_string(t.text[at].size()) + " characters, not " +
-               std::to_string(t.length[at]));
-      inside |= cur.row == t.row[at] && cur.column >= t.column[at] && cur.column < t.column[at] + t.length[at];
-    }
-    if (!inside) broken("the cursor is outside every field");
+    check_waiting(t, fc.screen.cursor());
     last_seen = t.text;
   };
   const EditorColours colours{1, 3, 14, 5};

@@ -97,7 +97,7 @@ Key ListedKeys::wait_key() {
   return last;
 }
 
-void check_screen(const Screen& screen) {
+FUZZ_CHECK void check_screen(const Screen& screen) {
   for (int r = 1; r <= Screen::kRows; ++r)
     for (int c = 1; c <= Screen::kColumns; ++c) {
       const Cell& cell = screen.at(r, c);

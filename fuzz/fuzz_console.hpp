@@ -13,6 +13,11 @@
 
 #include "console.hpp"
 
+// The targets' own checks are not what is being explored: leaving them out
+// of the coverage feedback keeps the fuzzer fast and its corpus about the
+// programs.
+#define FUZZ_CHECK __attribute__((no_sanitize("coverage")))
+
 namespace rec::fuzz {
 
 // Stops the target with a message the fuzzer shows beside the input.
@@ -85,6 +90,6 @@ struct FuzzConsole {
 };
 
 // Every cell holds a colour the palette has.
-void check_screen(const Screen& screen);
+FUZZ_CHECK void check_screen(const Screen& screen);
 
 }  // namespace rec::fuzz

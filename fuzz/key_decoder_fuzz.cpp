@@ -31,6 +31,15 @@ FieldTable form() {
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
+// Every text only holds what it held at the start, blanks, or printable
+// characters.
+FUZZ_CHECK void check_texts(const FieldTable& table, const std::vector<std::string>& held) {
+  for (int i = 1; i <= table.count; ++i)
+    for (unsigned char c : table.text[static_cast<size_t>(i)])
+      if (!printable(c) && held[static_cast<size_t>(i)].find(static_cast<char>(c)) == std::string::npos)
+        broken("byte " + std::to_string(c) + " reached field " + std::to_string(i) + " as typed text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,13 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> held(25);
   for (int i = 1; i <= 24; ++i) held[static_cast<size_t>(i)] = table.text[static_cast<size_t>(i)];
   for (const Key& k : keys) fc.keys.keys.push_back(k);
-  fc.keys.before_each = [&] {
-    for (int i = 1; i <= 24; ++i)
-      for (unsigned char c : table.text[static_cast<size_t>(i)])
-        if (!printable(c) && held[static_cast<size_t>(i)].find(static_cast<char>(c)) == std::string::npos &&
-            !(c == ' '))
-          broken("byte " + std::to_string(c) + " reached field " + std::to_string(i) + " as typed text");
-  };
+  fc.keys.before_each = [&] { check_texts(table, held); };
   const EditorColours colours{0, 7, 0, 7};
   try {
     // The editor returns at Esc or a finish; the rest of the keys go into

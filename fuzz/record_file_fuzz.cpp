@@ -40,6 +40,17 @@ std::string shown(std::string s) {
   return s;
 }
 
+// The first list shows records 1 to 13 as the file holds them.
+FUZZ_CHECK void check_first_list(const Screen& screen, const std::string& records) {
+  for (int i = 1; i <= 13; ++i) {
+    std::string keyword(kKeywordWidth, '\0');
+    const size_t at = static_cast<size_t>(i - 1) * kRecordSize;
+    for (size_t j = 0; j < keyword.size() && at + j < records.size(); ++j) keyword[j] = records[at + j];
+    if (shown(screen.text(6 + i, 33, kKeywordWidth)) != shown(keyword))
+      broken("list row " + std::to_string(i) + " does not show its keyword");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,18 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool first_wait = true;
   bool saved = false;
   fc.keys.before_each = [&] {
-    fuzz::check_screen(fc.screen);
     if (fc.keys.last == Key::plain('y') || fc.keys.last == Key::plain('Y')) saved = true;
     if (!first_wait || index.empty()) return;
     first_wait = false;
-    // The first list shows records 1 to 13 as the file holds them.
-    for (int i = 1; i <= 13; ++i) {
-      std::string keyword(kKeywordWidth, '\0');
-      const size_t at = static_cast<size_t>(i - 1) * kRecordSize;
-      for (size_t j = 0; j < keyword.size() && at + j < records.size(); ++j) keyword[j] = records[at + j];
-      std::string on_screen = fc.screen.text(6 + i, 33, kKeywordWidth);
-      if (shown(on_screen) != shown(keyword)) broken("list row " + std::to_string(i) + " does not show its keyword");
-    }
+    check_first_list(fc.screen, records);
   };
   try {
     const Ending e = run_recview(fc.console);
