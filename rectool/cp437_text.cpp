@@ -13,25 +13,11 @@ struct Utf8Form {
   unsigned char length;
 };
 
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 const std::array<Utf8Form, 256>& forms() {
   static const std::array<Utf8Form, 256> table = [] {
     std::array<Utf8Form, 256> t{};
     for (int b = 0; b < 256; ++b) {
-      std::string s;
-      encode(b == 0 ? U'\0' : cp437_to_unicode(static_cast<unsigned char>(b)), s);
+      const std::string s = utf8(b == 0 ? U'\0' : cp437_to_unicode(static_cast<unsigned char>(b)));
       auto& f = t[static_cast<size_t>(b)];
       f.length = static_cast<unsigned char>(s.size());
       for (size_t i = 0; i < s.size() && i < sizeof f.bytes; ++i) f.bytes[i] = s[i];
@@ -46,14 +32,7 @@ std::string name_of(char32_t c) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
   if (c == U'\n' || c == U'\r') return std::string(code) + " (a line end)";
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string(code) + " (a control character)";
-  std::string glyph;
-  if (c < 0x10000) encode(c, glyph);
-  else {
-    glyph += static_cast<char>(0xF0 | (c >> 18));
-    glyph += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    glyph += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    glyph += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  const std::string glyph = utf8(c);
   return "'" + glyph + "' (" + code + ")";
 }
 

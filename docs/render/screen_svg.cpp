@@ -64,21 +64,6 @@ bool is_blank(unsigned char ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
 bool drawn_as_shape(unsigned char ch) { return box_arms(ch) || block_part(ch) || shade_opacity(ch); }
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::string xml_text(unsigned char ch) {
   switch (ch) {
     case '&': return "&amp;";
