@@ -27,8 +27,11 @@ class FiguresReport final : public ::testing::Environment {
   void TearDown() override {
     const Figures& f = figures();
     if (f.runs == 0 && f.faults_injected == 0 && f.kill_points == 0) return;
-    std::printf("[ figures  ] %ld runs, %ld I/O faults injected, %ld error boxes, %ld kill points, %ld records lost\n",
-                f.runs, f.faults_injected, f.error_boxes, f.kill_points, f.records_lost);
+    std::printf(
+        "[ figures  ] %ld runs, %ld I/O faults injected, %ld error boxes, %ld menu messages, %ld kill points, %ld records "
+        "lost\n",
+        f.runs, f.faults_injected, f.error_boxes, f.menu_messages, f.kill_points, f.records_lost);
+    for (const auto& [call, n] : f.unreported) std::printf("[ figures  ] %ld failed %s calls needed no box\n", n, call.c_str());
   }
 };
 const auto* const kReport = ::testing::AddGlobalTestEnvironment(new FiguresReport);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,11 @@ struct Figures {
   long runs = 0;
   long faults_injected = 0;
   long error_boxes = 0;
+  long menu_messages = 0;  // the menu shows what stopped a program and stays
   long records_lost = 0;
   long kill_points = 0;  // a program stopped from outside at a chosen moment
+  // Faults that needed no box: the kind of call, and how often.
+  std::map<std::string, long> unreported;
 };
 Figures& figures();
 

@@ -39,6 +39,9 @@ bool box_shown(const HeadlessConsole& h) { return h.text(18, 31, 21) == kBoxTitl
 std::string box_message(const HeadlessConsole& h) { return h.text(19, 19, 46); }
 
 // The error box is there and says what the injected error stands for.
+// A fault that came to no box: the run must have done all its work.
+void count_unreported(std::optional<FileCall> call) { ++figures().unreported[call ? file_call_name(*call) : "?"]; }
+
 void expect_box_for(const HeadlessConsole& h, const Fault& f, TrapStyle style) {
   EXPECT_EQ(box_message(h), error_message(code_for_errno(f.err), style));
   ++figures().error_boxes;
@@ -102,6 +105,7 @@ bool recadd_run(const Fault& fault, std::string& records_after, std::string& cou
   fault.arm(h.files);
   const Ending e = run_recadd(h.console);
   const bool reached = h.files.failed;
+  const auto failed_call = h.files.failed_call;
   h.files.arm(0, 0);
 
   EXPECT_TRUE(e.start_master);
@@ -119,6 +123,7 @@ bool recadd_run(const Fault& fault, std::string& records_after, std::string& cou
   EXPECT_EQ(names_in(h.dir()), (std::set<std::string>{"template.idx", "QKvend.dat", "QKvend.idx"}));
   if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::standard);
   if (reached && !box_shown(h)) {
+    count_unreported(failed_call);
     EXPECT_TRUE(records == allowed.back()) << "a failure went unreported";
   }
   if (!reached) {
@@ -173,6 +178,7 @@ bool recview_edit_run(const Fault& fault) {
   fault.arm(h.files);
   const Ending e = run_recview(h.console);
   const bool reached = h.files.failed;
+  const auto failed_call = h.files.failed_call;
   h.files.arm(0, 0);
 
   EXPECT_TRUE(e.start_master);
@@ -185,6 +191,7 @@ bool recview_edit_run(const Fault& fault) {
   EXPECT_EQ(names_in(h.dir()), (std::set<std::string>{"template.idx", "QKbook.dat"}));
   if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::standard);
   if (reached && !box_shown(h)) {
+    count_unreported(failed_call);
     EXPECT_TRUE(records == edited) << "a failure went unreported";
   }
   if (!reached) {
@@ -248,6 +255,7 @@ bool recsort_run(const Fault& fault) {
   fault.arm(h.files);
   const Ending e = run_recsort(h.console);
   const bool reached = h.files.failed;
+  const auto failed_call = h.files.failed_call;
 
   EXPECT_TRUE(e.start_master);
   EXPECT_EQ(h.handover.master_starts, 1);
@@ -264,6 +272,7 @@ bool recsort_run(const Fault& fault) {
   }
   if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::sort);
   if (reached && !box_shown(h)) {
+    count_unreported(failed_call);
     EXPECT_TRUE(now == after) << "a failure went unreported";
   }
   if (!reached) {
@@ -303,7 +312,9 @@ bool master_launch_run(const Fault& fault) {
   std::set<std::string> names = names_in(h.dir());
   names.erase("QKvend.idx");
   EXPECT_EQ(names, (std::set<std::string>{"template.idx", "QKvend.dat"})) << "scratch files left behind";
+  if (reached && !problem) count_unreported(h.files.failed_call);
   if (problem) {
+    ++figures().menu_messages;
     EXPECT_TRUE(starter.started.empty());
   } else {
     EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
