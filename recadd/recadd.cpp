@@ -4,11 +4,11 @@
 #include "counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "save_prompt.hpp"
 #include "entry_start.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"
 #include "record_file.hpp"
+#include "save_prompt.hpp"
 
 namespace rec {
 
