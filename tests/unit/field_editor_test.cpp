@@ -61,6 +61,9 @@ struct EscCase {
   int beeps = 0;
 };
 
+// Test listings name a case by its description, not by its bytes.
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kAbcde = "abcde", kBlank6 = "      ", kBlank4 = "    ";
 
 const EscCase kEscCases[] = {
