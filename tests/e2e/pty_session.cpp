@@ -3,10 +3,12 @@
 #include "cp437.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,11 +156,14 @@ bool DataDir::wait_for_master(int timeout_ms) const {
 void DataDir::remove_master() const { std::filesystem::remove(path_ / "master"); }
 
 PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& env,
-                       int rows, int columns) {
-  vt_ = new Emulator(rows, columns);
+                       int rows, int columns)
+    : PtySession(dir, program, StartOptions{env, rows, columns}) {}
+
+PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const StartOptions& options) {
+  vt_ = new Emulator(options.rows, options.columns);
   struct winsize ws {};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.columns);
   const std::string binary = program_path(program).string();
   pid_ = ::forkpty(&master_fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
@@ -167,15 +172,28 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    for (const auto& e : env) {
+    for (const auto& e : options.env) {
       const auto eq = e.find('=');
       if (eq == std::string::npos) ::unsetenv(e.c_str());
       else ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
+    if (options.file_size_limit >= 0) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
+    if (options.run_as >= 0) {
+      const auto id = static_cast<uid_t>(options.run_as);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(124);
+    }
+    // Signals the test process ignores must reach the program as usual.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
     ::execl(binary.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   vt_->master_fd = master_fd_;
+  ::tcgetattr(master_fd_, &initial_modes_);
 }
 
 PtySession::~PtySession() {
@@ -199,6 +217,10 @@ void PtySession::send(std::string_view bytes) {
 }
 
 bool PtySession::read_output(int timeout_ms) {
+  if (master_fd_ < 0) {  // the terminal was closed
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0));
+    return false;
+  }
   struct pollfd p {master_fd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, timeout_ms);
   if (ready <= 0) return false;
@@ -221,11 +243,11 @@ void PtySession::settle(int quiet_ms, int timeout_ms) {
     if (!read_output(quiet_ms)) return;
 }
 
-bool PtySession::wait_for(const std::string& text, int timeout_ms) {
+bool PtySession::wait_for(const std::string& text, int timeout_ms, int settle_ms) {
   const auto start = Clock::now();
   for (;;) {
     if (screen_dump().find(text) != std::string::npos) {
-      settle(50, 1000);
+      if (settle_ms > 0) settle(settle_ms, 1000);
       return true;
     }
     if (elapsed_ms(start) > timeout_ms) return false;
@@ -252,6 +274,20 @@ int PtySession::wait_exit(int timeout_ms) {
   }
   settle(20, 500);
   return status_;
+}
+
+void PtySession::signal(int sig) { ::kill(pid_, sig); }
+
+void PtySession::close_terminal() {
+  if (master_fd_ >= 0) ::close(master_fd_);
+  master_fd_ = -1;
+  vt_->master_fd = -1;
+}
+
+termios PtySession::modes() const {
+  termios t{};
+  ::tcgetattr(master_fd_, &t);
+  return t;
 }
 
 std::string PtySession::row(int r) const { return text(r, 1, 80); }

@@ -1,7 +1,10 @@
 #pragma once
 // Runs a real program in an 80 x 25 pseudo-terminal and reads its screen
 // back through a terminal emulator (libvterm), as a user's xterm would show it.
+// The program can be started under limits the operating system enforces, be
+// signalled, and have its terminal taken away from under it.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <string>
@@ -37,12 +40,21 @@ struct CellColour {
   bool operator==(const CellColour&) const = default;
 };
 
+struct StartOptions {
+  std::vector<std::string> env;    // "NAME=value" sets, "NAME" alone unsets
+  int rows = 25, columns = 80;
+  long long file_size_limit = -1;  // bytes; RLIMIT_FSIZE in the child, -1 for none
+  long run_as = -1;                // a user (and group) id to run as, from root, so that file modes count
+};
+
 class PtySession {
  public:
   // Starts build/bin/<program> in dir with TERM=xterm-256color and a UTF-8
-  // locale (extra "NAME=value" entries are added to the environment).
+  // locale (extra "NAME=value" entries are added to the environment), with
+  // the signals the test process ignores back at their defaults.
   PtySession(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& env = {},
              int rows = 25, int columns = 80);
+  PtySession(const std::filesystem::path& dir, const std::string& program, const StartOptions& options);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -52,12 +64,23 @@ class PtySession {
   bool read_output(int timeout_ms);
   // Feeds the emulator until no output came for quiet_ms (or timeout_ms).
   void settle(int quiet_ms = 200, int timeout_ms = 5000);
-  // Until the text is on screen; false at the time-out.
-  bool wait_for(const std::string& utf8_text, int timeout_ms = 5000);
+  // Until the text is on screen, then the rest of that frame (until output
+  // pauses for settle_ms; 0 returns the moment the text shows); false at the
+  // time-out.
+  bool wait_for(const std::string& utf8_text, int timeout_ms = 5000, int settle_ms = 50);
   // Waits for the process to end; its exit status (128 + signal if killed),
-  // or -1 at the time-out.
+  // or -1 at the time-out. Output is read meanwhile so that the program never
+  // blocks on a full terminal.
   int wait_exit(int timeout_ms = 5000);
   bool running();
+  void signal(int sig);
+  // The terminal goes away: the master side is closed (reads find nothing,
+  // sends fail).
+  void close_terminal();
+  // The line discipline's modes as the program left them (the master side
+  // reports the slave's settings), and as they were when it started.
+  termios modes() const;
+  termios modes_at_start() const { return initial_modes_; }
 
   std::string row(int r) const;  // 1-based, UTF-8, trailing blanks kept
   std::string text(int r, int c, int n) const;
@@ -80,6 +103,7 @@ class PtySession {
   int master_fd_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
+  termios initial_modes_{};
   size_t bytes_ = 0;
   std::string transcript_;
   struct Emulator;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 
-#include "child_terminal.hpp"
 #include "counter_file.hpp"
 #include "fault_sweep.hpp"
 #include "headless_console.hpp"
@@ -21,8 +20,8 @@
 
 using namespace rec;
 using rec::e2e::DataDir;
-using rec::faults::ChildOptions;
-using rec::faults::ChildTerminal;
+using rec::e2e::PtySession;
+using rec::e2e::StartOptions;
 
 namespace {
 
@@ -37,21 +36,21 @@ std::string numbered(int n, const std::string& word) {
 const std::string kSeven = numbered(7, "Vendor");
 
 // The box is up with the message; a key, and the menu starts.
-void expect_box_then_master(ChildTerminal& s, const DataDir& dir, const std::string& message) {
-  ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen();
+void expect_box_then_master(PtySession& s, const DataDir& dir, const std::string& message) {
+  ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
   s.settle();
-  EXPECT_EQ(s.text(19, 19, 46), message) << s.screen();
+  EXPECT_EQ(s.text(19, 19, 46), message) << s.screen_dump();
   EXPECT_EQ(dir.master_starts(), 0);
   s.send("x");
-  EXPECT_TRUE(dir.wait_for_master()) << s.screen();
+  EXPECT_TRUE(dir.wait_for_master()) << s.screen_dump();
 }
 
 // recadd with one record typed and the save answered.
-void type_and_save(ChildTerminal& s, const std::string& keyword) {
-  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen();
+void type_and_save(PtySession& s, const std::string& keyword) {
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send(keyword);
   s.send(e2e::keys::ctrl_f10);
-  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen();
+  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
   s.send("y");
 }
 
@@ -94,9 +93,9 @@ TEST(OsFaults, RecaddUnderAFileSizeLimitKeepsBothFiles) {
     SCOPED_TRACE("file-size limit " + std::to_string(limit));
     DataDir dir;
     vendors(dir);
-    ChildOptions options;
+    StartOptions options;
     options.file_size_limit = limit;
-    ChildTerminal s(dir.path(), "recadd", options);
+    PtySession s(dir.path(), "recadd", options);
     type_and_save(s, "Too big");
     expect_box_then_master(s, dir, kGeneric);
     EXPECT_TRUE(dir.read("QKvend.dat") == kSeven) << dir.read("QKvend.dat").size() << " bytes";
@@ -112,19 +111,19 @@ TEST(OsFaults, RecviewEditBeyondAFileSizeLimitKeepsTheRecord) {
   dir.write("template.idx", "7\r\n");
   const std::string five = numbered(5, "Vendor");
   dir.write("qkvend.dat", five);
-  ChildOptions options;
+  StartOptions options;
   options.file_size_limit = kRecord;
-  ChildTerminal s(dir.path(), "recview", options);
-  ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen();
+  PtySession s(dir.path(), "recview", options);
+  ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen_dump();
   s.send(e2e::keys::down);
   s.send(e2e::keys::down);
   s.send(e2e::keys::enter);
-  ASSERT_TRUE(s.wait_for("Record No.:")) << s.screen();
+  ASSERT_TRUE(s.wait_for("Record No.:")) << s.screen_dump();
   s.send("E");
-  ASSERT_TRUE(s.wait_for("Edit record No.:")) << s.screen();
+  ASSERT_TRUE(s.wait_for("Edit record No.:")) << s.screen_dump();
   s.send("Changed");
   s.send(e2e::keys::ctrl_f10);
-  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen();
+  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
   s.send("Y");
   expect_box_then_master(s, dir, kGeneric);
   EXPECT_TRUE(dir.read("qkvend.dat") == five);
@@ -141,7 +140,7 @@ TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
   {
     ImmutableDirectory locked(dir.path());
     if (!locked.ok()) GTEST_SKIP() << "this file system cannot make a directory refuse new entries to root";
-    ChildTerminal s(dir.path(), "recadd");
+    PtySession s(dir.path(), "recadd");
     type_and_save(s, "Kept");
     expect_box_then_master(s, dir, kGeneric);
   }
@@ -151,9 +150,9 @@ TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
   EXPECT_FALSE(dir.exists("QKvend.idx.new"));
   ++faults::figures().faults_injected;
 
-  ChildTerminal again(dir.path(), "recadd");
+  PtySession again(dir.path(), "recadd");
   type_and_save(again, "Next");
-  ASSERT_TRUE(again.wait_for("NEXT RECORD ?")) << again.screen();
+  ASSERT_TRUE(again.wait_for("NEXT RECORD ?")) << again.screen_dump();
   again.send("n");
   EXPECT_TRUE(dir.wait_for_master(5000));
   EXPECT_TRUE(dir.read("QKvend.dat") == kept + test::record_bytes("Next"));
@@ -171,7 +170,7 @@ TEST(OsFaults, ARecordFileThatIsADirectory) {
     dir.write("template.idx", "7\r\n");
     dir.write("QKvend.idx", " 0 \r\n");
     std::filesystem::create_directory(dir.path() / c.record_file);
-    ChildTerminal s(dir.path(), c.program);
+    PtySession s(dir.path(), c.program);
     expect_box_then_master(s, dir, kGeneric);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / c.record_file));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / c.record_file));
@@ -186,7 +185,7 @@ TEST(OsFaults, ACounterFileThatIsADirectory) {
   dir.write("template.idx", "7\r\n");
   dir.write("QKvend.dat", kSeven);
   std::filesystem::create_directory(dir.path() / "QKvend.idx");
-  ChildTerminal s(dir.path(), "recadd");
+  PtySession s(dir.path(), "recadd");
   expect_box_then_master(s, dir, kGeneric);
   EXPECT_TRUE(dir.read("QKvend.dat") == kSeven);
   ++faults::figures().faults_injected;
@@ -210,9 +209,9 @@ TEST(OsFaults, FilesTheUserMayNotRead) {
       ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod((dir.path() / c.unreadable).c_str(), 0), 0);
-    ChildOptions options;
+    StartOptions options;
     options.run_as = kNobody;
-    ChildTerminal s(dir.path(), c.program, options);
+    PtySession s(dir.path(), c.program, options);
     expect_box_then_master(s, dir, kGeneric);
     ::chmod((dir.path() / c.unreadable).c_str(), 0644);
     EXPECT_TRUE(dir.read("QKvend.dat") == kSeven);

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "child_terminal.hpp"
 #include "counter_file.hpp"
 #include "fault_sweep.hpp"
 #include "headless_console.hpp"
@@ -22,7 +21,7 @@
 using namespace rec;
 using rec::e2e::DataDir;
 namespace keys = rec::e2e::keys;
-using rec::faults::ChildTerminal;
+using rec::e2e::PtySession;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -42,19 +41,19 @@ long long micros_since(Clock::time_point t) {
 }
 
 // The line discipline as the shell had it: canonical input, echo, signals.
-void expect_modes_restored(const ChildTerminal& s) {
+void expect_modes_restored(const PtySession& s) {
   constexpr tcflag_t kModes = ICANON | ECHO | ISIG;
   EXPECT_EQ(s.modes().c_lflag & kModes, s.modes_at_start().c_lflag & kModes);
 }
 
 // recadd up to its save prompt, a record typed.
-void to_save_prompt(ChildTerminal& s) {
-  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen();
+void to_save_prompt(PtySession& s) {
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send("Typed");
   s.send(keys::down);
   s.send("in the form");
   s.send(keys::ctrl_f10);
-  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen();
+  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
 }
 
 const std::string kTyped = test::record_bytes("Typed", {"in the form"});
@@ -85,11 +84,12 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
   {
     DataDir dir;
     vendors(dir);
-    ChildTerminal s(dir.path(), "recadd");
+    PtySession s(dir.path(), "recadd");
     to_save_prompt(s);
     const auto start = Clock::now();
     s.send("y");
-    ASSERT_TRUE(s.wait_for("NEXT RECORD ?")) << s.screen();
+    // Timed to the moment the next form shows, with no wait for the output to pause.
+    ASSERT_TRUE(s.wait_for("NEXT RECORD ?", 5000, 0)) << s.screen_dump();
     save_us = micros_since(start);
   }
   std::mt19937 rng(6);
@@ -99,7 +99,7 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
     const int sig = kSignals[trial % 3];
     DataDir dir;
     vendors(dir);
-    ChildTerminal s(dir.path(), "recadd");
+    PtySession s(dir.path(), "recadd");
     to_save_prompt(s);
     const long long wait = delay(rng);
     s.send("y");
@@ -126,26 +126,26 @@ TEST(Signals, RecviewStoppedAtRandomMomentsOfItsSave) {
   const std::string five = numbered(5, "Book");
   std::string edited = five;
   edited.replace(0, kRecord, test::record_bytes("Edited", {"field of 1"}));
-  const auto to_prompt = [&](ChildTerminal& s) {
-    ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen();
+  const auto to_prompt = [&](PtySession& s) {
+    ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen_dump();
     s.send(keys::enter);
-    ASSERT_TRUE(s.wait_for("Record No.:")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Record No.:")) << s.screen_dump();
     s.send("e");
-    ASSERT_TRUE(s.wait_for("Edit record No.:")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Edit record No.:")) << s.screen_dump();
     s.send("Edited");
     s.send(keys::ctrl_f10);
-    ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen();
+    ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
   };
   long long save_us = 0;
   {
     DataDir dir;
     dir.write("template.idx", "2\r\n");
     dir.write("QKbook.dat", five);
-    ChildTerminal s(dir.path(), "recview");
+    PtySession s(dir.path(), "recview");
     to_prompt(s);
     const auto start = Clock::now();
     s.send("y");
-    ASSERT_TRUE(dir.wait_for_master()) << s.screen();
+    ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
     save_us = micros_since(start);
     ASSERT_TRUE(dir.read("QKbook.dat") == edited);
   }
@@ -156,7 +156,7 @@ TEST(Signals, RecviewStoppedAtRandomMomentsOfItsSave) {
     DataDir dir;
     dir.write("template.idx", "2\r\n");
     dir.write("QKbook.dat", five);
-    ChildTerminal s(dir.path(), "recview");
+    PtySession s(dir.path(), "recview");
     to_prompt(s);
     const long long wait = delay(rng);
     s.send("y");
@@ -188,8 +188,8 @@ TEST(Signals, RecsortTerminatedOrHungUpAtRandomMoments) {
     dir.write("template.idx", "5\r\n");
     dir.write("qkcoins.dat", before);
     const auto start = Clock::now();
-    ChildTerminal s(dir.path(), "recsort");
-    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen();
+    PtySession s(dir.path(), "recsort");
+    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen_dump();
     sort_us = micros_since(start);
     sorted = dir.read("qkcoins.dat");
     ASSERT_NE(sorted, before);
@@ -200,7 +200,7 @@ TEST(Signals, RecsortTerminatedOrHungUpAtRandomMoments) {
     DataDir dir;
     dir.write("template.idx", "5\r\n");
     dir.write("qkcoins.dat", before);
-    ChildTerminal s(dir.path(), "recsort");
+    PtySession s(dir.path(), "recsort");
     const long long wait = delay(rng);
     std::this_thread::sleep_for(std::chrono::microseconds(wait));
     const char* how = trial % 3 == 0 ? "terminal closed" : trial % 3 == 1 ? "TERM" : "HUP";
@@ -224,8 +224,8 @@ TEST(Signals, TerminatedWhileWaitingForAKeyGivesTheTerminalBack) {
       SCOPED_TRACE(std::string(c.program) + ", " + sigabbrev_np(sig));
       DataDir dir;
       vendors(dir);
-      ChildTerminal s(dir.path(), c.program);
-      ASSERT_TRUE(s.wait_for(c.waits_for)) << s.screen();
+      PtySession s(dir.path(), c.program);
+      ASSERT_TRUE(s.wait_for(c.waits_for)) << s.screen_dump();
       if (std::string(c.program) == "recadd") s.send("Half");  // typed, not saved
       s.settle();
       const size_t before = s.transcript().size();
@@ -261,10 +261,10 @@ TEST(Signals, TheTerminalClosedUnderTheProgramEndsIt) {
     DataDir dir;
     vendors(dir);
     if (std::string(c.program) == "recsort") dir.write("template.idx", "");  // the box: the file holds no number
-    ChildTerminal s(dir.path(), c.program);
-    ASSERT_TRUE(s.wait_for(std::string(c.program) == "recview" ? "<ENTER> ACCEPT" : c.waits_for)) << s.screen();
+    PtySession s(dir.path(), c.program);
+    ASSERT_TRUE(s.wait_for(std::string(c.program) == "recview" ? "<ENTER> ACCEPT" : c.waits_for)) << s.screen_dump();
     s.send(c.keys);
-    ASSERT_TRUE(s.wait_for(c.waits_for)) << s.screen();
+    ASSERT_TRUE(s.wait_for(c.waits_for)) << s.screen_dump();
     s.close_terminal();
     // It ends at once rather than spinning on a terminal that is gone.
     const auto start = Clock::now();
