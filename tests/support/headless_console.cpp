@@ -170,6 +170,15 @@ std::string HeadlessConsole::row(int r) const { return text(r, 1, Screen::kColum
   return ::testing::AssertionSuccess();
 }
 
+int failure_code(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& e) {
+    return e.code();
+  }
+  return 0;
+}
+
 std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields) {
   Record r = Record::blank();
   r.set_slot(0, keyword);

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -140,6 +141,9 @@ class HeadlessConsole {
   std::filesystem::path dir_;
   std::filesystem::path previous_;
 };
+
+// The error code of the failure the call throws, 0 when it throws none.
+int failure_code(const std::function<void()>& call);
 
 // A record file image of records whose keywords and first fields are given.
 std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields = {});

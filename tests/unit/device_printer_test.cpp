@@ -12,18 +12,10 @@
 #include "recview.hpp"
 
 using namespace rec;
+using rec::test::failure_code;
 using rec::test::HeadlessConsole;
 
 namespace {
-
-int failure_code(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(DevicePrinter, RegularFileIsAppendedToWithCrLf) {
   HeadlessConsole h;

@@ -12,19 +12,9 @@
 #include "record_file.hpp"
 
 using namespace rec;
+using rec::test::failure_code;
 using rec::test::HeadlessConsole;
 using rec::test::record_bytes;
-
-namespace {
-int failure_code(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.code();
-  }
-  return 0;
-}
-}  // namespace
 
 TEST(RecordFile, CreatedEmptyWhenAbsentAndCountsWholeRecordsOnly) {
   HeadlessConsole h;
