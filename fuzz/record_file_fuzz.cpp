@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!e.start_master || fc.handover.master_starts != 1) broken("the program ended without starting the menu");
   } catch (const InputEnded&) {
   }
+  // A "y" that answered the save prompt is the last key read: no wait follows it.
+  if (fc.keys.last == Key::plain('y') || fc.keys.last == Key::plain('Y')) saved = true;
   fuzz::check_screen(fc.screen);
   if (!saved)
     for (const char* name : {"qkbook.dat", "qknone.dat", "qkvend.dat"})
