@@ -5,6 +5,11 @@
 
 namespace rec {
 
+std::string zeros_as_blanks(std::string text) {
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
 std::string Record::slot(int s) const {
   const auto* begin = reinterpret_cast<const char*>(bytes.data()) + slot_offset(s);
   return std::string(begin, static_cast<size_t>(slot_width(s)));

@@ -14,6 +14,10 @@ inline constexpr int kFieldWidth = 40;
 inline constexpr int kFieldCount = 23;
 inline constexpr int kSlotCount = kFieldCount + 1;
 
+// A slot read past the end of the file holds zero bytes; on screen they
+// are blanks.
+std::string zeros_as_blanks(std::string text);
+
 struct Record {
   std::array<unsigned char, kRecordSize> bytes{};
 

@@ -34,19 +34,13 @@ Key key_from(uint8_t b) {
   }
 }
 
-std::string shown(std::string s) {
-  for (char& c : s)
-    if (c == '\0') c = ' ';
-  return s;
-}
-
 // The first list shows records 1 to 13 as the file holds them.
 FUZZ_CHECK void check_first_list(const Screen& screen, const std::string& records) {
   for (int i = 1; i <= 13; ++i) {
     std::string keyword(kKeywordWidth, '\0');
     const size_t at = static_cast<size_t>(i - 1) * kRecordSize;
     for (size_t j = 0; j < keyword.size() && at + j < records.size(); ++j) keyword[j] = records[at + j];
-    if (shown(screen.text(6 + i, 33, kKeywordWidth)) != shown(keyword))
+    if (zeros_as_blanks(screen.text(6 + i, 33, kKeywordWidth)) != zeros_as_blanks(keyword))
       broken("list row " + std::to_string(i) + " does not show its keyword");
   }
 }

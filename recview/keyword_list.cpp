@@ -12,12 +12,6 @@ namespace {
 constexpr int kListRows = 13;
 constexpr int kLargestRecordNumber = 32767;  // record numbers are 16-bit
 
-std::string shown(std::string text) {
-  for (char& c : text)
-    if (c == '\0') c = ' ';
-  return text;
-}
-
 void open_chosen_file(Console& console, Browser& b) {
   const int number = read_template_number_whole(console.files);
   const Template& t = template_or_none(template_of(number));
@@ -48,7 +42,7 @@ void draw_list(Console& console, Browser& b) {
     b.record = b.file->read(r);
     s.color(0, 6);
     s.locate(6 + i, 33);
-    s.print(shown(b.record.keyword()));
+    s.print(zeros_as_blanks(b.record.keyword()));
     s.color(1, 3);
     s.locate(6 + i, 25);
     s.print_number(r);
@@ -76,7 +70,7 @@ void draw_list(Console& console, Browser& b) {
   b.record = b.file->read(b.selected());
   s.color(4, 7);
   s.locate(6 + b.bar_row, 33);
-  s.print(shown(b.record.keyword()));
+  s.print(zeros_as_blanks(b.record.keyword()));
 
   s.color(4, 3);
   s.locate(1, 1);

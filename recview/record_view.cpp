@@ -11,13 +11,6 @@
 namespace rec {
 namespace {
 
-// A record past the end of the file reads as zero bytes; they show as blanks.
-std::string shown(std::string text) {
-  for (char& c : text)
-    if (c == '\0') c = ' ';
-  return text;
-}
-
 void draw_labels(Console& console) {
   Screen& s = console.screen;
   const Template* t = find_template(read_template_number_whole(console.files));
@@ -46,7 +39,7 @@ void draw_record_view(Console& console, const Browser& b) {
 
   s.color(1, 2);
   s.locate(1, 10);
-  s.print("KEYWORD: " + shown(b.record.keyword()));
+  s.print("KEYWORD: " + zeros_as_blanks(b.record.keyword()));
   s.locate(1, 48);
   s.print("Record No.: ");
   s.print_number(b.selected());
@@ -56,7 +49,7 @@ void draw_record_view(Console& console, const Browser& b) {
   s.color(4, 7);
   for (int k = 1; k <= kFieldCount; ++k) {
     s.locate(k + 1, 41);
-    s.print(shown(b.record.field(k)));
+    s.print(zeros_as_blanks(b.record.field(k)));
   }
 
   s.color(1, 2);
