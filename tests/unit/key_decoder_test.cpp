@@ -71,6 +71,11 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"Shift+Tab", "\x1b[Z", ext(15)},
       {"keypad Enter", "\x1bOM", ch(13)},
       {"e acute typed in UTF-8", "\xc3\xa9", ch(130)},
+      {"sharp s typed in UTF-8", "\xc3\x9f", ch(225)},
+      {"pound sign typed in UTF-8", "\xc2\xa3", ch(156)},
+      {"a double line typed in UTF-8", "\xe2\x95\x90", ch(205)},
+      {"the euro sign, which code page 437 lacks", "\xe2\x82\xac", ch(rec::kForeignCharacter)},
+      {"a smiley, a glyph code page 437 shows but no key types", "\xe2\x98\xba", ch(rec::kForeignCharacter)},
   };
   for (const Case& c : cases) {
     const auto keys = decode(c.bytes);
