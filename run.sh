@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")" && pwd)
 build="$top/build-run"
 echo "Building recmenu in $build ..."
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DRECMENU_TESTS=OFF -DRECMENU_BENCH=OFF -DRECMENU_SANITIZE=OFF >/dev/null
+  -DRECMENU_TESTS=OFF -DRECMENU_BENCH=OFF -DRECMENU_SANITIZE=OFF -DRECMENU_WERROR=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # The launcher links the programs into the data directory (never over a
 # file of the user's) and starts the menu there.

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and libFuzzer and runs them side by
 # side for a bounded time each on its seed corpus. Prints the executions
 # per target.
-#   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder)
+#   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder,
+#   RECMENU_WERROR=ON makes warnings errors)
 # Without clang's libFuzzer it says so and exits 77, which ctest shows as skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/d
   exit 77
 fi
 
-cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DRECMENU_WERROR="${RECMENU_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # The targets run side by side, each in its own process; their reports

@@ -311,6 +311,11 @@ CellColour PtySession::colour(int r, int c) const {
   return CellColour{fg < 0 ? -1 : pc_colour(fg), bg < 0 ? -1 : pc_colour(bg)};
 }
 
+CellAttributes PtySession::attributes(int r, int c) const {
+  const VTermScreenCell cell = vt_->cell(r, c);
+  return CellAttributes{cell.attrs.bold != 0, cell.attrs.underline != 0, cell.attrs.reverse != 0};
+}
+
 bool PtySession::cursor_visible() const { return vt_->cursor_visible; }
 int PtySession::cursor_row() const { return vt_->cursor.row + 1; }
 int PtySession::cursor_column() const { return vt_->cursor.col + 1; }
