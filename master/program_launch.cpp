@@ -71,7 +71,7 @@ const char* program_for(Action action) {
   return "recview";
 }
 
-std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action) {
+std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action) {
   const std::string program = program_for(action);
   try {
     try {
@@ -83,7 +83,7 @@ std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, 
       if (auto problem = make_counter_file(files, t)) return problem;
     }
     try {
-      starter.start(program);
+      handover.start(program);
     } catch (const Failure& f) {
       if (f.code() == code::file_not_found) return LaunchProblem{"PROGRAM " + program + " NOT FOUND", ""};
       return LaunchProblem{"CANNOT START PROGRAM " + program, reason(f.code())};

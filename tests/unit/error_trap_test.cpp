@@ -82,15 +82,18 @@ TEST(ErrorTrap, AFailureShowsTheBoxThenStartsMaster) {
 }
 
 TEST(ErrorTrap, MasterThatCannotBeStartedGivesTheBoxThenThePlainReport) {
-  HeadlessConsole h;
-  h.handover.master_missing = true;
-  h.type("x");
-  const Ending e = run_trapped(h.console, TrapStyle::standard, [] { return Ending::master(); });
-  EXPECT_EQ(h.text(19, 19, 46), "               FILE NOT FOUND                 ");
-  ASSERT_EQ(h.handover.reports.size(), 1u);
-  EXPECT_NE(h.handover.reports[0].find("master"), std::string::npos);
-  EXPECT_FALSE(e.start_master);
-  EXPECT_EQ(e.status, 1);
+  for (const int err : {ENOENT, EACCES}) {  // missing, or there but not to be run: not found either way
+    SCOPED_TRACE(err);
+    HeadlessConsole h;
+    h.handover.on_start = [err](const std::string& program) { fail_errno(err, "cannot start ./" + program); };
+    h.type("x");
+    const Ending e = run_trapped(h.console, TrapStyle::standard, [] { return Ending::master(); });
+    EXPECT_EQ(h.text(19, 19, 46), "               FILE NOT FOUND                 ");
+    ASSERT_EQ(h.handover.reports.size(), 1u);
+    EXPECT_NE(h.handover.reports[0].find("master"), std::string::npos);
+    EXPECT_FALSE(e.start_master);
+    EXPECT_EQ(e.status, 1);
+  }
 }
 
 TEST(MessageBox, ButtonsAndResults) {
