@@ -157,14 +157,15 @@ void DataDir::remove_master() const { std::filesystem::remove(path_ / "master");
 
 PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& env,
                        int rows, int columns)
-    : PtySession(dir, program, StartOptions{env, rows, columns}) {}
+    : PtySession(dir, program, StartOptions{.env = env, .rows = rows, .columns = columns}) {}
 
 PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const StartOptions& options) {
   vt_ = new Emulator(options.rows, options.columns);
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
-  const std::string binary = program_path(program).string();
+  const std::string binary =
+      (options.program_dir.empty() ? program_path(program) : options.program_dir / program).string();
   pid_ = ::forkpty(&master_fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {

@@ -51,6 +51,7 @@ struct StartOptions {
   int rows = 25, columns = 80;
   long long file_size_limit = -1;  // bytes; RLIMIT_FSIZE in the child, -1 for none
   long run_as = -1;                // a user (and group) id to run as, from root, so that file modes count
+  std::filesystem::path program_dir{};  // where the program is started from; empty for build/bin
 };
 
 class PtySession {

@@ -127,9 +127,9 @@ TEST_P(EscCases, ReturnTextsScreenAndCursor) {
   EXPECT_EQ(h.sound.events.size(), static_cast<size_t>(c.beeps));
 }
 
-INSTANTIATE_TEST_SUITE_P(FieldEditor, EscCases, testing::ValuesIn(kEscCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(FieldEditor, EscCases, testing::ValuesIn(kEscCases), [](const auto& test) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = test.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });
 

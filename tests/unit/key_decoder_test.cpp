@@ -9,10 +9,14 @@ using namespace rec;
 
 namespace {
 
+void feed(KeyDecoder& d, const std::string& bytes) {
+  for (char b : bytes) d.feed(static_cast<unsigned char>(b));
+}
+
 std::vector<Key> decode(const std::string& bytes, bool then_delay = true) {
   KeyDecoder d;
   std::vector<Key> keys;
-  for (unsigned char b : bytes) d.feed(b);
+  feed(d, bytes);
   if (then_delay) d.delay_passed();
   while (d.has_key()) keys.push_back(d.pop());
   return keys;
@@ -107,9 +111,9 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
   KeyDecoder d;
-  for (unsigned char b : std::string("\x1b[17;")) d.feed(b);
+  feed(d, "\x1b[17;");
   EXPECT_FALSE(d.has_key());
-  for (unsigned char b : std::string("5~ab")) d.feed(b);
+  feed(d, "5~ab");
   std::vector<Key> keys;
   while (d.has_key()) keys.push_back(d.pop());
   EXPECT_EQ(keys, (std::vector<Key>{ext(99), ch('a'), ch('b')}));
