@@ -95,7 +95,7 @@ void draw_menu(Screen& s, const MenuState& state) {
   s.locate(22, kHintColumn);
   s.print("<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT");
   s.locate(23, kHintColumn);
-  s.print("<ENTER> VIEW                    <ESC> QUIT");
+  s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
 
   s.color(4, 3);
   draw_double_frame(s, 1, 1, 25, 80);
@@ -112,7 +112,7 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   alert_tone(console.sound, 1);
   s.color(4, 7);
   draw_double_frame(s, kTop, kLeft, kTop + 4, kRight);
-  const std::string lines[3] = {problem.what, problem.why, ""};
+  const std::string lines[3] = {problem.what, problem.why, problem.more};
   for (int i = 0; i < 3; ++i) {
     s.locate(kTop + 1 + i, kLeft + 1);
     s.print(centred(lines[i], kInner));
