@@ -24,7 +24,7 @@ TEST(ErrorTrap, TheBoxIsDrawnOverTheScreenWithItsToneAndKey) {
   EXPECT_TRUE(h.shows(18, 15, top, 4, 7));
   EXPECT_TRUE(h.shows(19, 15, repeat(186, 1) + "   ", 4, 7));
   EXPECT_TRUE(h.shows(19, 19, "               FILE NOT FOUND                 ", 10, 6));
-  EXPECT_TRUE(h.shows(19, 65, " " + repeat(186, 1), 4, 7));
+  EXPECT_TRUE(h.shows(19, 65, repeat(' ', 1) + repeat(186, 1), 4, 7));
   const std::string bottom = repeat(200, 1) + repeat(205, 12) + " Press any key to re-start " + repeat(205, 11) + repeat(188, 1);
   EXPECT_TRUE(h.shows(20, 15, bottom, 4, 7));
   // The screen under the box is left as it was.
