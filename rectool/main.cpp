@@ -50,16 +50,16 @@ int main(int argc, char** argv) {
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
-  const auto format_choice = CLI::IsMember({"csv", "json"});
+  const auto format_choice = CLI::IsMember({"csv", "json", "vcard"});
 
   std::string out_path;
   auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV or JSON");
-  export_command->add_option("--format", format_name, "csv or json (default: by -o's extension, else csv)")->check(format_choice);
+  export_command->add_option("--format", format_name, "csv, json or vcard (default: by -o's extension, else csv)")->check(format_choice);
   export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
 
   std::string input_path;
   auto* import_command = app.add_subcommand("import", "append the records of a CSV or JSON file (all or none)");
-  import_command->add_option("--format", format_name, "csv or json (default: by the file's extension, else csv)")->check(format_choice);
+  import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else csv)")->check(format_choice);
   import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
 
   std::string text;
