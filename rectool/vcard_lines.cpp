@@ -101,20 +101,21 @@ bool ContentLineReader::next(ContentLine& out) {
   } while (physical.empty());
   logical_.assign(physical);
   const long first = number;
-  auto continues = [&] { return at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t'); };
   for (;;) {
-    // A folded line goes on after one blank or tab (RFC 6350 3.2).
-    while (continues()) {
-      next_physical(physical, number);
-      logical_.append(physical.substr(1));
-    }
-    // Quoted-printable (2.1) breaks a long value with a final "=".
+    // Quoted-printable (2.1) breaks a long value with a final "=" and goes
+    // on at the start of the next line.
     const size_t colon = logical_.find(':');
     if (colon != std::string::npos && logical_.ends_with('=') &&
         is_quoted_printable(std::string_view(logical_).substr(0, colon)) && at_ < text_.size()) {
       logical_.pop_back();
       next_physical(physical, number);
       logical_.append(physical);
+      continue;
+    }
+    // A folded line goes on after one blank or tab (RFC 6350 3.2).
+    if (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
+      next_physical(physical, number);
+      logical_.append(physical.substr(1));
       continue;
     }
     break;
