@@ -1,12 +1,14 @@
 #pragma once
 // Keys as the PC delivers them: an ordinary character, or 0 and a scan code.
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace rec {
 
 namespace scan {
 inline constexpr int alt_r = 19, alt_o = 24;
-inline constexpr int f1 = 59, f10 = 68;
+inline constexpr int f1 = 59, f3 = 61, f10 = 68, shift_f3 = 86;
 inline constexpr int home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79, down = 80,
                      page_down = 81, insert = 82, del = 83;
 inline constexpr int ctrl_f3 = 96, ctrl_f4 = 97, ctrl_f5 = 98, ctrl_f6 = 99, ctrl_f10 = 103;
@@ -37,6 +39,15 @@ class Keyboard {
   virtual Key wait_key() = 0;
   // Waits for one character; an extended key reads as a single 0.
   int wait_char() { return wait_key().first; }
+  // Waits at most the given time for a key: nothing when none came.
+  virtual std::optional<Key> wait_key_for(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto k = poll()) return k;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
 };
 
 }  // namespace rec
