@@ -20,6 +20,10 @@ inline constexpr int ctrl_end = 117, ctrl_home = 119;
 // any other character, yet matches no character of a record.
 inline constexpr int kForeignCharacter = 256;
 
+// The ASCII characters and the code page's own letters, signs and lines,
+// as a PC keyboard with a national layout typed them.
+inline bool is_printable(int ch) { return (ch >= 32 && ch <= 126) || (ch >= 128 && ch <= 255); }
+
 struct Key {
   int first = 0;   // the character, or 0 for an extended key
   int second = 0;  // the scan code of an extended key

@@ -8,7 +8,7 @@ constexpr int kTop = 2, kBottom = 4, kLeft = 32, kInner = 25;
 
 }  // namespace
 
-bool TypeAhead::takes(Key k) { return !k.is_extended() && k.first >= 32 && k.first <= 126 && k.first != '/'; }
+bool TypeAhead::takes(Key k) { return !k.is_extended() && is_printable(k.first) && k.first != '/'; }
 
 void TypeAhead::show(Screen& s, const std::string& prefix) {
   if (!active()) under_ = s;

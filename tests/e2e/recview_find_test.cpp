@@ -44,11 +44,10 @@ TEST(RecviewFind, EndTypeAheadAndFindWithF3AndShiftF3) {
   s.settle(1300, 3000);
   EXPECT_EQ(s.row(3), "║" + std::string(78, ' ') + "║");
 
-  // Find: a text cp437 lacks and one it has outside ASCII are refused as
-  // the editor refuses them.
+  // Find: a character code page 437 lacks is refused as the editor refuses it.
   s.send("/");
   ASSERT_TRUE(s.wait_for("FIND:")) << s.screen_dump();
-  s.send("€éMELV");
+  s.send("€MELV");
   ASSERT_TRUE(s.wait_for("MELV")) << s.screen_dump();
   EXPECT_EQ(s.text(12, 24, 5), "MELV ");
   s.send(keys::enter);  // from 32: 33 holds "melville?"

@@ -40,7 +40,7 @@ struct ListRun {
 
 std::vector<Key> typed(const std::string& text) {
   std::vector<Key> keys;
-  for (unsigned char c : text) keys.push_back(Key::plain(c));
+  for (char c : text) keys.push_back(Key::plain(static_cast<unsigned char>(c)));
   return keys;
 }
 
@@ -98,7 +98,7 @@ namespace {
 // A sorted card file, keywords in mixed case.
 std::string card_file() {
   std::string out;
-  for (const char* k : {"apple", "Banana", "berry", "BERTHA", "Cherry", "cider", "date"}) out += record_bytes(k);
+  for (const char* k : {"apple", "Banana", "berry", "BERTHA", "Cherry", "cider", "date", "\x90mile"}) out += record_bytes(k);
   return out;
 }
 
@@ -116,6 +116,7 @@ TEST(ListTypeAhead, TheBarFollowsThePrefixWithTheSortsCaseFolding) {
       {"first letter", typed("b"), 2, 0, "b"},
       {"letters narrow it", typed("bert"), 4, 0, "bert"},
       {"capitals fold", typed("CI"), 6, 0, "CI"},
+      {"code page letters fold", typed("\x82"), 8, 0, "\x82"},
       {"no match: tone, bar and prefix stay", typed("bex"), 3, 1, "be"},
       {"no match for the first letter", typed("q"), 1, 1, nullptr},
       {"a pause starts afresh", typed("b") + std::vector<Key>{long_wait} + typed("c"), 5, 0, "c"},
@@ -250,9 +251,10 @@ TEST(ListFind, RecordBytesAreMatchedAsBytes) {
   ListRun not_found(records, std::vector<Key>{Key::plain('/')} + typed("ab cd") + std::vector<Key>{enter});
   EXPECT_EQ(not_found.selected(), 1);
   EXPECT_NE(not_found.h.row(11).find("NO RECORD HOLDS THE TEXT"), std::string::npos);
-  // The editor refuses what is not printable ASCII, as in every field.
-  ListRun refused(records, std::vector<Key>{Key::plain('/'), Key::plain(130), Key::plain(1)} + typed("a"));
+  // The editor refuses what code page 437 lacks, as in every field.
+  ListRun refused(records, std::vector<Key>{Key::plain('/'), Key::plain(kForeignCharacter), Key::plain(1)} + typed("a"));
   EXPECT_EQ(refused.h.text(12, 24, 2), "a ");
+  EXPECT_EQ(refused.h.sound.beeps(), 1);
 }
 
 TEST(ListFind, EmptyAndOneRecordFiles) {
