@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <exception>
 
-#include "atomic_file.hpp"
+#include "scratch_file.hpp"
 #include "counter_file.hpp"
 #include "error.hpp"
 #include "file_names.hpp"

@@ -58,8 +58,11 @@ struct RecordedHandover final : public Handover {
 };
 
 // The kinds of file call, for faults aimed at one kind.
-enum class FileCall { open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list };
-inline constexpr int kFileCallKinds = 10;
+enum class FileCall {
+  open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list,
+  lock, status, path_status, change_mode, real_path
+};
+inline constexpr int kFileCallKinds = 15;
 const char* file_call_name(FileCall call);
 
 // Wraps the real file calls and can make the n-th call (counted from the
@@ -99,6 +102,11 @@ class FaultyFiles : public FileSystem {
   int unlink(const std::string& path) override;
   int ftruncate(int fd, off_t length) override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
+  int lock(int fd, bool wait) override;
+  int status(int fd, struct stat& st) override;
+  int path_status(const std::string& path, struct stat& st, bool follow_links) override;
+  int change_mode(int fd, mode_t mode) override;
+  int real_path(const std::string& path, std::string& resolved) override;
 
  private:
   bool trip(FileCall kind);
