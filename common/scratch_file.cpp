@@ -47,7 +47,7 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
 
   if (directory_ == ".") {
     scratch_ = scratch_name;
-    files_.unlink(scratch_);  // a leftover; should it stay, the exclusive create says so
+    if (files_.unlink(scratch_) < 0 && errno != ENOENT) fail_errno(errno, "cannot remove the leftover " + scratch_);
     fd_ = files_.open(scratch_, kFreshFlags, mode);
   } else {
     // Not our directory: a name nobody uses, and nothing there removed.
