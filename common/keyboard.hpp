@@ -13,6 +13,11 @@ inline constexpr int ctrl_f3 = 96, ctrl_f4 = 97, ctrl_f5 = 98, ctrl_f6 = 99, ctr
 inline constexpr int ctrl_end = 117, ctrl_home = 119;
 }  // namespace scan
 
+// The character of a key typed in a UTF-8 terminal that code page 437 does
+// not hold: it reaches the screens so that they refuse it as they refuse
+// any other character, yet matches no character of a record.
+inline constexpr int kForeignCharacter = 256;
+
 struct Key {
   int first = 0;   // the character, or 0 for an extended key
   int second = 0;  // the scan code of an extended key

@@ -27,6 +27,7 @@
 
 #include "cp437.hpp"
 #include "error.hpp"
+#include "video_attributes.hpp"
 
 namespace rec {
 namespace {
@@ -201,8 +202,10 @@ void Terminal::put_cell(int row, int column) {
   if (has_colors()) {
     pair = pair_of(c.fg, c.bg);
     if (c.fg >= 8 && !sixteen_colours_) attrs |= A_BOLD;
-  } else if (c.bg != 0) {
-    attrs |= A_REVERSE;
+  } else {
+    const VideoAttributes video = video_attributes(c.fg, c.bg);
+    if (video.reverse) attrs |= A_REVERSE;
+    if (video.bold) attrs |= A_BOLD;
   }
   if (utf8_) {
     wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};

@@ -12,10 +12,12 @@ enum class Action { view, add, sort };
 
 const char* program_for(Action action);
 
-// What stopped a program from starting, in two lines for the menu's box.
+// What stopped a program from starting, in up to three lines for the
+// menu's box.
 struct LaunchProblem {
   std::string what;
   std::string why;
+  std::string more = "";
 };
 
 // Leaves the template number in template.idx, and for adding makes sure

@@ -25,7 +25,7 @@ struct Entry {
 
 Entry entry_of(const unsigned char* record, std::uint32_t number) {
   Entry e{0, sort_key_of(record), number};
-  for (int i = 0; i < 8; ++i) e.prefix = e.prefix << 8 | e.key[i];
+  for (std::size_t i = 0; i < 8; ++i) e.prefix = e.prefix << 8 | e.key[i];
   return e;
 }
 
@@ -133,7 +133,8 @@ void RecordSorter::copy_by_scans(std::vector<std::uint32_t> order) {
     const auto in_batch = [&](std::uint32_t p) { return p - first < n; };  // unsigned: below first wraps round
     for (std::uint64_t from = 0; from < count; from += chunk_records) {
       const std::uint64_t m = std::min(chunk_records, count - from);
-      if (std::none_of(place.begin() + from, place.begin() + from + m, in_batch)) continue;
+      const std::uint32_t* places = place.data() + from;
+      if (std::none_of(places, places + m, in_batch)) continue;
       read_exactly(chunk.at(0), m, from);
       for (std::uint64_t i = 0; i < m; ++i)
         if (in_batch(place[from + i])) std::memcpy(batch.at(place[from + i] - first), chunk.at(i), kRecordBytes);

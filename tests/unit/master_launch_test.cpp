@@ -152,10 +152,10 @@ TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
   HeadlessConsole c;
   c.type("4s");
   EXPECT_THROW(run_menu(c.console, starter), InputEnded);  // the box waits for its key
-  EXPECT_EQ(box_line(c, 11), "PROGRAM recsort NOT FOUND");
-  EXPECT_EQ(box_line(c, 12), "");
+  EXPECT_EQ(box_line(c, 11), "CANNOT START ./recsort");
+  EXPECT_EQ(box_line(c, 12), "NO SUCH FILE OR DIRECTORY");
   EXPECT_TRUE(c.shows(10, 15, "\xC9\xCD", 4, 7));
-  EXPECT_TRUE(c.shows(11, 16, std::string(50, ' ').replace(12, 25, "PROGRAM recsort NOT FOUND"), 4, 7));
+  EXPECT_TRUE(c.shows(11, 16, std::string(50, ' ').replace(14, 22, "CANNOT START ./recsort"), 4, 7));
   EXPECT_TRUE(c.shows(14, 33, " Press any key ", 4, 7));
   EXPECT_EQ(c.sound.alerts(1), 1);
   EXPECT_EQ(c.read_file("template.idx"), "4\r\n");
@@ -163,7 +163,7 @@ TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
   HeadlessConsole refused;
   refused.type("v");
   EXPECT_THROW(run_menu(refused.console, starter), InputEnded);
-  EXPECT_EQ(box_line(refused, 11), "CANNOT START PROGRAM recview");
+  EXPECT_EQ(box_line(refused, 11), "CANNOT START ./recview");
   EXPECT_EQ(box_line(refused, 12), "PERMISSION DENIED");
 
   // Any key closes the box: the menu is back whole, and goes on working.
@@ -172,7 +172,7 @@ TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
   EXPECT_THROW(run_menu(after.console, starter), InputEnded);
   EXPECT_TRUE(after.shows(menu_row(4), 25, "Music cassettes and CDs", 4, 7));
   EXPECT_TRUE(after.shows(menu_row(5), 25, "Coins", 0, 6));
-  EXPECT_EQ(after.row(11).find("NOT FOUND"), std::string::npos);
+  EXPECT_EQ(after.row(11).find("CANNOT START"), std::string::npos);
   EXPECT_TRUE(starter.started.empty());
 
   HeadlessConsole then;
@@ -236,4 +236,50 @@ TEST(MasterLaunch, AnUnreadableRecordFileIsCountedAsUnknown) {
   EXPECT_FALSE(c.exists("QKvend.idx"));
   EXPECT_THROW(run_menu(console, starter), InputEnded);  // the box covered the line; a fresh menu
   EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
+}
+
+TEST(MasterLaunch, ARecordFileThatIsADirectoryIsCountedAsUnknown) {
+  HeadlessConsole c;
+  std::filesystem::create_directory(c.dir() / "qkvend.dat");
+  c.type("7a");
+  RecordingStarter starter;
+  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+  EXPECT_EQ(box_line(c, 11), "CANNOT READ qkvend.dat");
+  EXPECT_EQ(box_line(c, 12), "IS A DIRECTORY");
+  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+  EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
+  EXPECT_TRUE(starter.started.empty());
+}
+
+TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
+  struct Case {
+    std::string counter;
+    int records;
+    bool starts;
+    std::string lines[3];
+  };
+  const Case cases[] = {
+      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 7 \r\n", 7, true, {}},
+      {" 3 \r\n", 7, true, {}},
+      {"", 7, true, {}},  // unreadable as a number: recadd's own error box tells
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.counter + " against " + std::to_string(k.records));
+    HeadlessConsole c;
+    if (k.records > 0) c.write_file("qkvend.dat", records(k.records));
+    c.write_file("QKvend.idx", k.counter);
+    c.type("7a");
+    RecordingStarter starter;
+    if (k.starts) {
+      run_menu(c.console, starter);
+      EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+      continue;
+    }
+    EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+    EXPECT_TRUE(starter.started.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(box_line(c, 11 + i), k.lines[i]);
+    EXPECT_EQ(c.read_file("QKvend.idx"), k.counter) << "the counter is left for the user to mend";
+  }
 }

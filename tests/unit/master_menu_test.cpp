@@ -67,7 +67,7 @@ TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
 
   EXPECT_TRUE(c.shows(21, 19, "Use Arrow keys Up/Down, Home/End, or type 1 to 13", 0, 3));
   EXPECT_TRUE(c.shows(22, 19, "<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT", 0, 3));
-  EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW                    <ESC> QUIT", 0, 3));
+  EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)", 0, 3));
   EXPECT_FALSE(c.screen.cursor().visible);
 
   // Counting never creates a record file.
