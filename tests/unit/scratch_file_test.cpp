@@ -52,7 +52,7 @@ std::vector<std::string> others_in(const fs::path& dir, std::initializer_list<st
 }  // namespace
 
 TEST(ScratchFile, CommitReplacesTheTargetKeepingItsModeAndLeavesNoScratch) {
-  for (mode_t mode : {0600, 0640, 0664}) {
+  for (mode_t mode : {0600u, 0640u, 0664u}) {
     HeadlessConsole h;
     h.write_file("qkbook.dat", "old");
     ::chmod("qkbook.dat", mode);
@@ -138,8 +138,12 @@ TEST(ScratchFile, AFailureAtAnyCallLeavesTheTargetOldOrNewAndNoScratch) {
       reached_the_end = !h.files.failed;
       const std::string now = h.read_file("real.dat");
       EXPECT_TRUE(now == "old" || now == "new") << now;
-      if (!threw) EXPECT_EQ(now, "new");
-      if (linked) EXPECT_TRUE(fs::is_symlink(h.dir() / "qkbook.dat"));
+      if (!threw) {
+        EXPECT_EQ(now, "new");
+      }
+      if (linked) {
+        EXPECT_TRUE(fs::is_symlink(h.dir() / "qkbook.dat"));
+      }
       if (h.files.failed_call != test::FileCall::unlink) {
         EXPECT_EQ(others_in(h.dir(), {"real.dat", "qkbook.dat"}), std::vector<std::string>{});
       }
