@@ -81,7 +81,7 @@ struct CollectingPrinter final : Printer {
 
 struct CountingHandover final : Handover {
   int master_starts = 0;
-  void start_master() override { ++master_starts; }
+  void start(const std::string& program) override { master_starts += program == "master"; }
   void plain_report(const std::string&) override {}
 };
 

@@ -290,19 +290,13 @@ TEST(IoFaultSweep, RecsortEveryCallOfTheSort) {
 
 // ---------------------------------------------------------------- master
 
-struct RecordingStarter final : ProgramStarter {
-  std::vector<std::string> started;
-  void start(const std::string& name) override { started.push_back(name); }
-};
-
 bool master_launch_run(const Fault& fault) {
   HeadlessConsole h;
   h.write_file("template.idx", "3\r\n");
   h.write_file("QKvend.dat", kVendors);
-  RecordingStarter starter;
 
   fault.arm(h.files);
-  const auto problem = launch(h.files, starter, *find_template(7), Action::add);
+  const auto problem = launch(h.files, h.handover, *find_template(7), Action::add);
   const bool reached = h.files.failed;
 
   const std::string index = h.read_file("template.idx");
@@ -318,9 +312,9 @@ bool master_launch_run(const Fault& fault) {
   if (reached && !problem) count_unreported(h.files.failed_call);
   if (problem) {
     ++figures().menu_messages;
-    EXPECT_TRUE(starter.started.empty());
+    EXPECT_TRUE(h.handover.started.empty());
   } else {
-    EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+    EXPECT_EQ(h.handover.started, std::vector<std::string>{"recadd"});
     EXPECT_EQ(index, "7\r\n") << "started on the old template";
   }
   if (!reached) {

@@ -44,9 +44,10 @@ void RecordedPrinter::send_line(std::string_view line) {
   bytes.append("\r\n");
 }
 
-void RecordedHandover::start_master() {
-  if (master_missing) fail(code::file_not_found, "cannot start ./master");
-  ++master_starts;
+void RecordedHandover::start(const std::string& program) {
+  if (on_start) on_start(program);
+  started.push_back(program);
+  if (program == "master") ++master_starts;
 }
 
 const char* file_call_name(FileCall call) {

@@ -50,10 +50,13 @@ struct RecordedPrinter final : public Printer {
 };
 
 struct RecordedHandover final : public Handover {
+  std::vector<std::string> started;  // every program started, the menu too
   int master_starts = 0;
-  bool master_missing = false;
+  // Called as each program would start: a test looks at the files then, or
+  // throws the failure of a program that cannot be started.
+  std::function<void(const std::string& program)> on_start;
   std::vector<std::string> reports;
-  void start_master() override;
+  void start(const std::string& program) override;
   void plain_report(const std::string& line) override { reports.push_back(line); }
 };
 
