@@ -130,7 +130,7 @@ int main() {
   std::string pattern = (fs::temp_directory_path() / "recsort-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path dir = pattern;
-  const std::string quoted = "'" + dir.string() + "'";
+  const std::string quoted = '\'' + dir.string() + '\'';
 
   // The generated file is kept on disk only: a child forked from a big
   // process would count the parent's pages in its peak memory.

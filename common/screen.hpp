@@ -28,6 +28,7 @@ class Screen {
   static constexpr int kColumns = 80;
 
   Screen() { clear(); }
+  bool operator==(const Screen&) const = default;
 
   // Every cell a blank in the current colours; print position to 1, 1.
   void clear();

@@ -317,7 +317,8 @@ void Terminal::beep() {
   }
 }
 
-void Terminal::start_master() {
+void Terminal::start(const std::string& program) {
+  const std::string path = "./" + program;
   present();
   // The screen stays as drawn; only the modes go back to the shell's.
   if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
@@ -326,13 +327,13 @@ void Terminal::start_master() {
   putp(capability("op").c_str());  // the terminal's own colours for whatever runs next
   std::fflush(stdout);
   reset_shell_mode();
-  ::execl("./master", "master", static_cast<char*>(nullptr));
+  ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
   const int err = errno;
   reset_prog_mode();
   shown_shape_ = -1;
   clearok(curscr, TRUE);
   present();
-  throw Failure(code::file_not_found, std::string("cannot start ./master: ") + std::strerror(err));
+  fail_errno(err, "cannot start " + path);
 }
 
 void Terminal::plain_report(const std::string& line) {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 
-#include "atomic_file.hpp"
 #include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "error.hpp"
@@ -15,6 +14,7 @@
 #include "keyboard.hpp"
 #include "number_file.hpp"
 #include "record_count.hpp"
+#include "scratch_file.hpp"
 #include "screen.hpp"
 
 namespace rec {
@@ -108,7 +108,7 @@ const char* program_for(Action action) {
   return "recview";
 }
 
-std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action) {
+std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action) {
   const std::string program = program_for(action);
   try {
     try {
@@ -120,7 +120,7 @@ std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, 
       if (auto problem = prepare_counter_file(files, t)) return problem;
     }
     try {
-      starter.start(program);
+      handover.start(program);
     } catch (const Failure& f) {
       return LaunchProblem{"CANNOT START ./" + program, system_reason(f)};
     }

@@ -4,7 +4,7 @@
 
 #include "catalogue.hpp"
 #include "file_system.hpp"
-#include "program_starter.hpp"
+#include "handover.hpp"
 
 namespace rec {
 
@@ -23,6 +23,6 @@ struct LaunchProblem {
 // Leaves the template number in template.idx, and for adding makes sure
 // the counter file exists, then starts the program. Returns only when the
 // program could not be started (or, in tests, once it has been).
-std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action);
+std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action);
 
 }  // namespace rec

@@ -21,6 +21,8 @@ for combination in "${combinations[@]}"; do
   read -r -a options <<<"${combination#*:}"
   dir="$top/build-options/$name"
   echo "build options $name: ${options[*]}"
-  cmake -S "$top" -B "$dir" "${options[@]}" >/dev/null
+  # Warnings are errors here too: the Release builds must be as clean as
+  # the test build, though the optimiser warns of other things there.
+  cmake -S "$top" -B "$dir" "${options[@]}" -DRECMENU_WERROR=ON >/dev/null
   cmake --build "$dir" -j"$jobs" >/dev/null
 done
