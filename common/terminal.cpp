@@ -27,6 +27,7 @@
 
 #include "cp437.hpp"
 #include "error.hpp"
+#include "video_attributes.hpp"
 
 namespace rec {
 namespace {
@@ -201,8 +202,10 @@ void Terminal::put_cell(int row, int column) {
   if (has_colors()) {
     pair = pair_of(c.fg, c.bg);
     if (c.fg >= 8 && !sixteen_colours_) attrs |= A_BOLD;
-  } else if (c.bg != 0) {
-    attrs |= A_REVERSE;
+  } else {
+    const VideoAttributes video = video_attributes(c.fg, c.bg);
+    if (video.reverse) attrs |= A_REVERSE;
+    if (video.bold) attrs |= A_BOLD;
   }
   if (utf8_) {
     wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
@@ -314,7 +317,8 @@ void Terminal::beep() {
   }
 }
 
-void Terminal::start_master() {
+void Terminal::start(const std::string& program) {
+  const std::string path = "./" + program;
   present();
   // The screen stays as drawn; only the modes go back to the shell's.
   if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
@@ -323,13 +327,13 @@ void Terminal::start_master() {
   putp(capability("op").c_str());  // the terminal's own colours for whatever runs next
   std::fflush(stdout);
   reset_shell_mode();
-  ::execl("./master", "master", static_cast<char*>(nullptr));
+  ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
   const int err = errno;
   reset_prog_mode();
   shown_shape_ = -1;
   clearok(curscr, TRUE);
   present();
-  throw Failure(code::file_not_found, std::string("cannot start ./master: ") + std::strerror(err));
+  fail_errno(err, "cannot start " + path);
 }
 
 void Terminal::plain_report(const std::string& line) {

@@ -14,7 +14,7 @@ constexpr int kNumberColumn = 19;  // a right-aligned number in columns 19 to 22
 constexpr int kHintColumn = 19;
 
 std::string right_aligned(const std::string& text, int width) {
-  return text.size() >= static_cast<size_t>(width) ? text : std::string(width - text.size(), ' ') + text;
+  return text.size() >= static_cast<size_t>(width) ? text : std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
 std::string left_aligned(const std::string& text, int width) {
@@ -50,7 +50,7 @@ void draw_double_frame(Screen& s, int top, int left, int bottom, int right) {
 }  // namespace
 
 void count_all(FileSystem& files, MenuState& state) {
-  for (int n = 1; n <= kTemplateCount; ++n) state.counts[n - 1] = count_records(files, find_template(n)->add_file);
+  for (int n = 1; n <= kTemplateCount; ++n) state.counts[static_cast<size_t>(n - 1)] = count_records(files, find_template(n)->add_file);
 }
 
 void draw_menu(Screen& s, const MenuState& state) {
@@ -74,7 +74,7 @@ void draw_menu(Screen& s, const MenuState& state) {
     if (n == state.selected) s.color(4, 7);
     else s.color(0, 6);
     s.locate(row, kFrameLeft + 1);
-    s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[n - 1]));
+    s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[static_cast<size_t>(n - 1)]));
   }
 
   s.color(0, 3);
@@ -95,7 +95,7 @@ void draw_menu(Screen& s, const MenuState& state) {
   s.locate(22, kHintColumn);
   s.print("<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT");
   s.locate(23, kHintColumn);
-  s.print("<ENTER> VIEW                    <ESC> QUIT");
+  s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
 
   s.color(4, 3);
   draw_double_frame(s, 1, 1, 25, 80);
@@ -112,7 +112,7 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   alert_tone(console.sound, 1);
   s.color(4, 7);
   draw_double_frame(s, kTop, kLeft, kTop + 4, kRight);
-  const std::string lines[3] = {problem.what, problem.why, ""};
+  const std::string lines[3] = {problem.what, problem.why, problem.more};
   for (int i = 0; i < 3; ++i) {
     s.locate(kTop + 1 + i, kLeft + 1);
     s.print(centred(lines[i], kInner));

@@ -27,8 +27,13 @@ version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
 error, a line each; rectool(1) and recmenu(5) give the mapping.
 
-Exit status: 0 done; 1 a failure (told on standard error), find matched
-nothing, or check found a problem; 2 a wrong command line.)";
+Exit status, as grep's: 0 done (find: something matched; check: no problem);
+1 find matched nothing, or check found a problem; 2 trouble: a failure (told
+on standard error, nothing changed) or a wrong command line.)";
+
+// A failure or a wrong command line; 1 is find's "nothing matched" and
+// check's "a problem found", as grep and diff keep them apart.
+constexpr int kTrouble = 2;
 
 // Paths on the command line are the caller's, taken before -C moves us.
 std::string callers_path(const std::string& path) {
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"rectool: export, import, find and check the records of the card-file programs", "rectool"};
   app.footer(kFooter);
+  app.set_version_flag("--version", std::string("rectool ") + RECMENU_VERSION);
   app.require_subcommand(1);
   app.fallthrough();
   std::string directory = ".";
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return app.exit(e) == 0 ? 0 : kTrouble;
   }
 
   rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
-    return 1;
+    return kTrouble;
   }
-  return 2;
+  return kTrouble;
 }
