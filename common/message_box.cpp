@@ -38,13 +38,20 @@ void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons
   }
 }
 
+std::vector<Button> buttons_of(Buttons set) {
+  switch (set) {
+    case Buttons::ok: return {{"OK", 'O', answer::ok}};
+    case Buttons::yes_no: return {{"Yes", 'Y', answer::yes}, {"No", 'N', answer::no}};
+    case Buttons::ok_cancel: break;
+  }
+  return {{"OK", 'O', answer::ok}, {"Cancel", 'C', answer::cancel}};
+}
+
 }  // namespace
 
-int message_box(Console& console, std::string_view prompt, Buttons set) {
-  const std::vector<Button> buttons =
-      set == Buttons::yes_no ? std::vector<Button>{{"Yes", 'Y', answer::yes}, {"No", 'N', answer::no}}
-                             : std::vector<Button>{{"OK", 'O', answer::ok}, {"Cancel", 'C', answer::cancel}};
-  size_t selected = 0;
+int message_box(Console& console, std::string_view prompt, Buttons set, Preselect preselect) {
+  const std::vector<Button> buttons = buttons_of(set);
+  size_t selected = preselect == Preselect::last_button ? buttons.size() - 1 : 0;
   console.screen.hide_cursor();
   for (;;) {
     draw(console.screen, prompt, buttons, selected);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -27,6 +28,7 @@
 
 #include "cp437.hpp"
 #include "error.hpp"
+#include "size_notice.hpp"
 #include "video_attributes.hpp"
 
 namespace rec {
@@ -34,6 +36,7 @@ namespace {
 
 // Esc must act at once, yet the bytes of one key's sequence arrive together.
 constexpr int kEscapeDelayMs = 25;
+constexpr unsigned char kCtrlC = 3;
 
 volatile sig_atomic_t g_resized = 0;
 // What the signal handlers need to give the terminal back; set up once the
@@ -234,9 +237,8 @@ bool Terminal::present() {
   if (LINES < Screen::kRows || COLS < Screen::kColumns) {
     attrset(COLOR_PAIR(has_colors() ? pair_of(7, 0) : 0));
     erase();
-    const std::string message = "This program needs a terminal of at least 80 x 25; this one is " +
-                                std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
-    mvaddnstr(0, 0, message.c_str(), COLS * (LINES > 0 ? LINES : 1));
+    const std::vector<std::string> notice = size_notice(COLS, LINES);
+    for (size_t i = 0; i < notice.size(); ++i) mvaddnstr(static_cast<int>(i), 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
     return false;
@@ -279,8 +281,28 @@ bool Terminal::read_bytes(int timeout_ms) {
   return true;
 }
 
+void Terminal::wait_while_too_small() {
+  // Nothing typed meanwhile can be seen to act, so none of it counts; only
+  // Ctrl+C is heard, the way out the notice names.
+  decoder_ = KeyDecoder();
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  if (::poll(&p, 1, 100) <= 0) return;  // a resize, or time to look again
+  unsigned char buffer[256];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw InputEnded{};
+  for (ssize_t i = 0; i < n; ++i)
+    if (buffer[i] == kCtrlC) {
+      restore();
+      std::signal(SIGINT, SIG_DFL);
+      std::raise(SIGINT);
+    }
+}
+
 std::optional<Key> Terminal::poll() {
-  present();
+  if (!present()) {
+    wait_while_too_small();
+    return std::nullopt;
+  }
   if (!decoder_.has_key()) {
     read_bytes(0);
     while (!decoder_.has_key() && decoder_.incomplete())
@@ -292,12 +314,11 @@ std::optional<Key> Terminal::poll() {
 
 Key Terminal::wait_key() {
   for (;;) {
-    if (decoder_.has_key()) return decoder_.pop();
     if (!present()) {
-      // Too small to show the screen: wait for the user to enlarge it.
-      ::poll(nullptr, 0, 100);
+      wait_while_too_small();
       continue;
     }
+    if (decoder_.has_key()) return decoder_.pop();
     if (!read_bytes(decoder_.incomplete() ? kEscapeDelayMs : -1)) decoder_.delay_passed();
   }
 }
