@@ -40,7 +40,8 @@ size_t measure(PtySession& s, std::string_view keys) {
 
 std::string escaped(const std::string& bytes) {
   std::string out;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     char buf[8];
     if (c == 0x1b) out += "\\e";
     else if (c < 32 || c >= 127) std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;

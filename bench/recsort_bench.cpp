@@ -42,9 +42,9 @@ std::string generate() {
   file.reserve(kRecords * kRecord);
   for (int r = 0; r < kRecords; ++r) {
     std::string record(kRecord, ' ');
-    const int length = 3 + static_cast<int>(rng() % 23);
-    for (int i = 0; i < length; ++i) {
-      const unsigned v = rng() % 28;
+    const size_t length = 3 + rng() % 23;
+    for (size_t i = 0; i < length; ++i) {
+      const auto v = static_cast<unsigned>(rng() % 28);
       record[i] = v < 26 ? static_cast<char>((rng() % 2 ? 'a' : 'A') + v) : (v == 26 ? ' ' : '-');
     }
     for (size_t i = 25; i < kRecord; ++i) record[i] = static_cast<char>(32 + rng() % 95);
@@ -130,7 +130,7 @@ int main() {
   std::string pattern = (fs::temp_directory_path() / "recsort-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path dir = pattern;
-  const std::string quoted = "'" + dir.string() + "'";
+  const std::string quoted = '\'' + dir.string() + '\'';
 
   // The generated file is kept on disk only: a child forked from a big
   // process would count the parent's pages in its peak memory.
@@ -138,7 +138,7 @@ int main() {
     const std::string records = generate();
     std::string lines;
     lines.reserve(records.size() + kRecords);
-    for (int r = 0; r < kRecords; ++r) lines.append(records, r * kRecord, kRecord).push_back('\n');
+    for (size_t r = 0; r < kRecords; ++r) lines.append(records, r * kRecord, kRecord).push_back('\n');
     write_file(dir / "random.dat", records);
     write_file(dir / "lines.txt", lines);
   }
@@ -182,7 +182,7 @@ int main() {
   std::printf("GNU sort -s (one per line)   %.3f s (fastest %.3f)\n", t_sort, least(sort_s));
   std::printf("recsort / (cp + sync)        %.2f   (goal: at most 2)\n", t_recsort / t_cp);
   std::printf("recsort / GNU sort           %.2f   (goal: below 1)\n", t_recsort / t_sort);
-  std::printf("recsort peak memory          %.1f MB (goal: at most 64)\n", max_rss_kb / 1024.0);
+  std::printf("recsort peak memory          %.1f MB (goal: at most 64)\n", static_cast<double>(max_rss_kb) / 1024.0);
   std::printf("same order as GNU sort       %s\n", same ? "yes" : "NO");
 
   std::error_code ec;

@@ -40,7 +40,7 @@ std::string typed_records(int count) {
       const size_t width = slot == 0 ? 25 : 40;
       const size_t used = random() % (width + 1);
       for (size_t i = 0; i < width; ++i) {
-        const unsigned r = random() % 100;
+        const auto r = static_cast<unsigned>(random() % 100);
         char c = i >= used ? ' ' : r < 90 ? static_cast<char>(32 + random() % 95) : static_cast<char>(128 + random() % 127);
         bytes += c;
       }

@@ -66,7 +66,7 @@ class Editor {
       console_.sound.beep();
       return true;
     }
-    if (code >= 32 && code <= 126) {
+    if (is_printable(code)) {
       if (!takes(t_.kind[at(current_)], code)) {
         console_.sound.beep();
         return true;
@@ -80,6 +80,9 @@ class Editor {
       code = scan::del;
     } else if (code == 0) {
       code = k.second;
+    } else if (code == kForeignCharacter) {
+      console_.sound.beep();
+      return true;
     }
     return apply(code);
   }

@@ -239,8 +239,10 @@ void KeyDecoder::parse_utf8() {
   }
   pending_.erase(0, length);
   // A character typed in a UTF-8 terminal arrives as its code page 437
-  // byte; the control-like glyphs below 128 are never produced this way.
+  // byte, as a PC keyboard with a national layout gave it; the control-like
+  // glyphs below 128 are never produced this way.
   if (auto b = unicode_to_cp437(c); b && *b >= 0x80) emit(Key::plain(*b));
+  else emit(Key::plain(kForeignCharacter));
 }
 
 }  // namespace rec

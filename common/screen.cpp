@@ -61,6 +61,14 @@ void Screen::show_cursor(int row, int column, int start, int stop) {
 
 void Screen::hide_cursor() { cursor_.visible = false; }
 
+void Screen::copy_area(const Screen& from, int top, int left, int bottom, int right) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const Cell& cell = from.at(r, c);
+      cells_[static_cast<size_t>((r - 1) * kColumns + (c - 1))] = cell;
+    }
+}
+
 const Cell& Screen::at(int row, int column) const {
   if (row < 1 || row > kRows || column < 1 || column > kColumns)
     fail(code::illegal_function_call, "cell " + std::to_string(row) + ", " + std::to_string(column));
@@ -78,7 +86,10 @@ std::string repeat(unsigned char ch, int n) { return std::string(static_cast<siz
 std::string number_text(long long n) {
   // Built by hand: the sign place of a positive number is a blank.
   const unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string out(1, n < 0 ? '-' : ' ');
+  out += std::to_string(magnitude);
+  out += ' ';
+  return out;
 }
 
 }  // namespace rec

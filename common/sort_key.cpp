@@ -18,8 +18,8 @@ static_assert(sizeof kFolds / sizeof kFolds[0] == 32);
 
 constexpr std::array<unsigned char, 256> make_table() {
   std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  for (std::size_t c = 0; c < t.size(); ++c) t[c] = static_cast<unsigned char>(c);
+  for (unsigned char c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 'a' + 'A');
   for (const Fold& f : kFolds) t[f.lower] = f.upper;
   return t;
 }
@@ -32,7 +32,7 @@ unsigned char sort_upper(unsigned char c) { return kUpper[c]; }
 
 SortKey sort_key_of(const unsigned char* keyword) {
   SortKey key;
-  for (int i = 0; i < kKeywordWidth; ++i) key[i] = kUpper[keyword[i]];
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = kUpper[keyword[i]];
   return key;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real console: the screen model shown through ncursesw, keys read from
 // the terminal and decoded by the key table, sound through the bell (or the
-// Linux console's tone generator), and the hand-over by exec of ./master.
+// Linux console's tone generator), and the hand-over by exec of a program.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,7 +32,7 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   Key wait_key() override;
   void tone(int hertz, int ticks) override;
   void beep() override;
-  void start_master() override;
+  void start(const std::string& program) override;
   void plain_report(const std::string& line) override;
 
   // Shows the model; false while the terminal is smaller than 80 x 25.
@@ -44,6 +44,8 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
  private:
   bool read_bytes(int timeout_ms);  // false on time-out
   void handle_resize();
+  // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
+  void wait_while_too_small();
   void put_cell(int row, int column);
   void show_cursor_shape();
   short pair_of(int fg, int bg) const;

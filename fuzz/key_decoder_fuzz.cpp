@@ -35,9 +35,11 @@ bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 // characters.
 FUZZ_CHECK void check_texts(const FieldTable& table, const std::vector<std::string>& held) {
   for (int i = 1; i <= table.count; ++i)
-    for (unsigned char c : table.text[static_cast<size_t>(i)])
-      if (!printable(c) && held[static_cast<size_t>(i)].find(static_cast<char>(c)) == std::string::npos)
+    for (char byte : table.text[static_cast<size_t>(i)]) {
+      const auto c = static_cast<unsigned char>(byte);
+      if (!printable(c) && held[static_cast<size_t>(i)].find(byte) == std::string::npos)
         broken("byte " + std::to_string(c) + " reached field " + std::to_string(i) + " as typed text");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs each for a
-# bounded time on its seed corpus. Prints the executions per target.
-#   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder)
+# Builds the fuzz targets with clang and libFuzzer and runs them side by
+# side for a bounded time each on its seed corpus. Prints the executions
+# per target.
+#   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder,
+#   RECMENU_WERROR=ON makes warnings errors)
 # Without clang's libFuzzer it says so and exits 77, which ctest shows as skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,16 +23,26 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/d
   exit 77
 fi
 
-cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DRECMENU_WERROR="${RECMENU_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
-status=0
-for target in key_decoder field_editor number_file record_file; do
+# The targets run side by side, each in its own process; their reports
+# follow in a fixed order once all have ended.
+targets=(key_decoder field_editor number_file record_file)
+pids=()
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"  # the seeds plus what this machine found
   mkdir -p "$corpus"
+  "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/$target-" "$corpus" "$top/fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   log="$build/$target.log"
-  if "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/$target-" "$corpus" "$top/fuzz/corpus/$target" >"$log" 2>&1; then
+  if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz: $target: ${runs:-?} executions in ${seconds}s, no failure"
   else

@@ -8,7 +8,6 @@
 #include "message_box.hpp"
 #include "number_file.hpp"
 #include "program_launch.hpp"
-#include "terminal_program_starter.hpp"
 
 namespace rec {
 namespace {
@@ -89,11 +88,6 @@ Ending quit(Screen& s) {
 }  // namespace
 
 Ending run_master(Console& console) {
-  TerminalProgramStarter starter(dynamic_cast<Terminal*>(&console.handover));
-  return run_menu(console, starter);
-}
-
-Ending run_menu(Console& console, ProgramStarter& starter) {
   MenuState state;
   state.selected = last_choice(console.files);
   NumberTyping typing;
@@ -115,7 +109,7 @@ Ending run_menu(Console& console, ProgramStarter& starter) {
     }
     const std::optional<Action> action = action_for(k);
     if (!action) continue;
-    const auto problem = launch(console.files, starter, *find_template(state.selected), *action);
+    const auto problem = launch(console.files, console.handover, *find_template(state.selected), *action);
     if (!problem) return Ending::quit(0, "");
     show_problem(console, *problem);
     count_all(console.files, state);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "box.hpp"
 #include "catalogue.hpp"
 #include "record_count.hpp"
 
@@ -14,7 +15,7 @@ constexpr int kNumberColumn = 19;  // a right-aligned number in columns 19 to 22
 constexpr int kHintColumn = 19;
 
 std::string right_aligned(const std::string& text, int width) {
-  return text.size() >= static_cast<size_t>(width) ? text : std::string(width - text.size(), ' ') + text;
+  return text.size() >= static_cast<size_t>(width) ? text : std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
 std::string left_aligned(const std::string& text, int width) {
@@ -33,24 +34,10 @@ std::string count_text(const std::optional<long>& count) {
   return right_aligned(count ? number_text(*count) : "? ", kCountWidth);
 }
 
-void draw_double_frame(Screen& s, int top, int left, int bottom, int right) {
-  const int inner = right - left - 1;
-  s.locate(top, left);
-  s.print(repeat(201, 1) + repeat(205, inner) + repeat(187, 1));
-  for (int row = top + 1; row < bottom; ++row) {
-    s.locate(row, left);
-    s.print(repeat(186, 1));
-    s.locate(row, right);
-    s.print(repeat(186, 1));
-  }
-  s.locate(bottom, left);
-  s.print(repeat(200, 1) + repeat(205, inner) + repeat(188, 1));
-}
-
 }  // namespace
 
 void count_all(FileSystem& files, MenuState& state) {
-  for (int n = 1; n <= kTemplateCount; ++n) state.counts[n - 1] = count_records(files, find_template(n)->add_file);
+  for (int n = 1; n <= kTemplateCount; ++n) state.counts[static_cast<size_t>(n - 1)] = count_records(files, find_template(n)->add_file);
 }
 
 void draw_menu(Screen& s, const MenuState& state) {
@@ -74,31 +61,21 @@ void draw_menu(Screen& s, const MenuState& state) {
     if (n == state.selected) s.color(4, 7);
     else s.color(0, 6);
     s.locate(row, kFrameLeft + 1);
-    s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[n - 1]));
+    s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[static_cast<size_t>(n - 1)]));
   }
 
   s.color(0, 3);
-  const int inner = kFrameRight - kFrameLeft - 1;
-  s.locate(menu_row(0), kFrameLeft);
-  s.print(repeat(218, 1) + repeat(196, inner) + repeat(191, 1));
-  for (int n = 1; n <= kTemplateCount; ++n) {
-    s.locate(menu_row(n), kFrameLeft);
-    s.print(repeat(179, 1));
-    s.locate(menu_row(n), kFrameRight);
-    s.print(repeat(179, 1));
-  }
-  s.locate(menu_row(kTemplateCount + 1), kFrameLeft);
-  s.print(repeat(192, 1) + repeat(196, inner) + repeat(217, 1));
+  draw_box(s, {menu_row(0), kFrameLeft, kFrameRight - kFrameLeft - 1, kTemplateCount}, kSingleLines);
 
   s.locate(21, kHintColumn);
   s.print("Use Arrow keys Up/Down, Home/End, or type 1 to 13");
   s.locate(22, kHintColumn);
   s.print("<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT");
   s.locate(23, kHintColumn);
-  s.print("<ENTER> VIEW                    <ESC> QUIT");
+  s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
 
   s.color(4, 3);
-  draw_double_frame(s, 1, 1, 25, 80);
+  draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
   s.locate(1, 35);
   s.print(" MAIN MENU ");
 
@@ -111,8 +88,8 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
   s.color(4, 7);
-  draw_double_frame(s, kTop, kLeft, kTop + 4, kRight);
-  const std::string lines[3] = {problem.what, problem.why, ""};
+  draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines);
+  const std::string lines[3] = {problem.what, problem.why, problem.more};
   for (int i = 0; i < 3; ++i) {
     s.locate(kTop + 1 + i, kLeft + 1);
     s.print(centred(lines[i], kInner));

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <exception>
 
-#include "atomic_file.hpp"
+#include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "keyboard.hpp"
 #include "number_file.hpp"
 #include "record_count.hpp"
+#include "scratch_file.hpp"
 #include "screen.hpp"
 
 namespace rec {
@@ -29,6 +32,20 @@ std::string reason(int error_code) {
   }
 }
 
+std::string upper_case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The system's own words for why, which a failure carries behind the
+// operation it names.
+std::string system_reason(const Failure& f) {
+  const std::string what = f.what();
+  const size_t colon = what.rfind(": ");
+  return colon == std::string::npos ? reason(f.code()) : upper_case(what.substr(colon + 2));
+}
+
 // The name readers reach, so that a differently spelt template.idx already
 // there is the one replaced rather than one shadowing the new choice.
 void write_template_index(FileSystem& files, int number) {
@@ -44,14 +61,34 @@ bool exists(FileSystem& files, const std::string& name) {
   return errno != ENOENT;  // there, though unreadable: still not ours to replace
 }
 
+// recadd ends at once, outside the menu, when the counter names records
+// the record file does not hold: the menu says so and stays. A counter it
+// cannot read is left to recadd's own error box.
+std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std::string& counter,
+                                                    const std::string& record_file) {
+  float value = 0;
+  try {
+    value = read_counter(files, counter);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  const std::optional<long> count = count_records(files, record_file);
+  if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
+  char number[32];
+  const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+  return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + std::string(number, end),
+                       "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
+                       "NOTHING CAN BE ADDED: SEE rectool check"};
+}
+
 // recadd writes its next record behind the number in the counter file, so
 // a new counter starts at the records already there, never below.
-std::optional<LaunchProblem> make_counter_file(FileSystem& files, const Template& t) {
+std::optional<LaunchProblem> prepare_counter_file(FileSystem& files, const Template& t) {
   const std::string counter = resolve_name(files, t.counter_file);
-  if (exists(files, counter)) return std::nullopt;
   const std::string record_file = resolve_name(files, t.add_file);
+  if (exists(files, counter)) return counter_beyond_records(files, counter, record_file);
   const std::optional<long> count = count_records(files, record_file);
-  if (!count) return LaunchProblem{"CANNOT READ " + record_file, reason(code_for_errno(errno))};
+  if (!count) return LaunchProblem{"CANNOT READ " + record_file, upper_case(std::strerror(errno))};
   try {
     write_counter(files, counter, *count);
   } catch (const Failure& f) {
@@ -71,7 +108,7 @@ const char* program_for(Action action) {
   return "recview";
 }
 
-std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action) {
+std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action) {
   const std::string program = program_for(action);
   try {
     try {
@@ -80,13 +117,12 @@ std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, 
       return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
     }
     if (action == Action::add) {
-      if (auto problem = make_counter_file(files, t)) return problem;
+      if (auto problem = prepare_counter_file(files, t)) return problem;
     }
     try {
-      starter.start(program);
+      handover.start(program);
     } catch (const Failure& f) {
-      if (f.code() == code::file_not_found) return LaunchProblem{"PROGRAM " + program + " NOT FOUND", ""};
-      return LaunchProblem{"CANNOT START PROGRAM " + program, reason(f.code())};
+      return LaunchProblem{"CANNOT START ./" + program, system_reason(f)};
     }
   } catch (const InputEnded&) {
     throw;

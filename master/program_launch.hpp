@@ -4,7 +4,7 @@
 
 #include "catalogue.hpp"
 #include "file_system.hpp"
-#include "program_starter.hpp"
+#include "handover.hpp"
 
 namespace rec {
 
@@ -12,15 +12,17 @@ enum class Action { view, add, sort };
 
 const char* program_for(Action action);
 
-// What stopped a program from starting, in two lines for the menu's box.
+// What stopped a program from starting, in up to three lines for the
+// menu's box.
 struct LaunchProblem {
   std::string what;
   std::string why;
+  std::string more = "";
 };
 
 // Leaves the template number in template.idx, and for adding makes sure
 // the counter file exists, then starts the program. Returns only when the
 // program could not be started (or, in tests, once it has been).
-std::optional<LaunchProblem> launch(FileSystem& files, ProgramStarter& starter, const Template& t, Action action);
+std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action);
 
 }  // namespace rec

@@ -22,7 +22,9 @@ std::optional<long> count_records(FileSystem& files, const std::string& name) {
     if (errno == ENOENT) return 0;
     return std::nullopt;
   }
-  const off_t size = files.size(fd);
+  // A directory opens as well; only a read tells that it holds no records.
+  unsigned char first_byte = 0;
+  const off_t size = files.pread(fd, &first_byte, 1, 0) < 0 ? -1 : files.size(fd);
   const int err = errno;
   files.close(fd);
   errno = err;

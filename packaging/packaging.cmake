@@ -42,6 +42,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME recmenu)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${RECMENU_PACKAGE_MAINTAINER}")
+# The licence of the whole tree, as packaging/copyright states it for Debian.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "card-file database for the text terminal")
 # Lines of at most 80 characters, as Debian's control files want them.
 set(CPACK_PACKAGE_DESCRIPTION [=[

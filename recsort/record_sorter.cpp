@@ -22,7 +22,7 @@ struct Entry {
 
 Entry entry_of(const unsigned char* record, std::uint32_t number) {
   Entry e{0, sort_key_of(record), number};
-  for (int i = 0; i < 8; ++i) e.prefix = e.prefix << 8 | e.key[i];
+  for (std::size_t i = 0; i < 8; ++i) e.prefix = e.prefix << 8 | e.key[i];
   return e;
 }
 
@@ -44,8 +44,7 @@ RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_nam
   record_name_ = resolve_name(files_, record_file_name);
   source_ = open_file(record_name_, O_RDWR | O_CREAT);
   try {
-    scratch_name_ = resolve_name(files_, kScratchFileName);
-    scratch_ = open_file(scratch_name_, O_RDWR | O_CREAT | O_TRUNC);
+    scratch_.emplace(files_, record_name_, resolve_name(files_, kScratchFileName));
   } catch (...) {
     files_.close(source_);
     throw;
@@ -53,7 +52,6 @@ RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_nam
 }
 
 RecordSorter::~RecordSorter() {
-  if (scratch_ >= 0) files_.close(scratch_);
   if (source_ >= 0) files_.close(source_);
 }
 
@@ -67,19 +65,6 @@ void RecordSorter::close_file(int& fd, const std::string& name) {
   const int f = fd;
   fd = -1;
   if (files_.close(f) < 0) fail_errno(errno, "cannot close " + name);
-}
-
-void RecordSorter::sync_directory() {
-  // The rename itself must reach the disk, or a crash could bring back the
-  // old records after the menu has been told the sort is done.
-  const int dir = files_.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir < 0) fail_errno(errno, "cannot open the current directory");
-  const int synced = files_.fsync(dir);
-  const int err = errno;
-  files_.close(dir);
-  // Some file systems cannot sync a directory and say so; there is nothing
-  // more to be done there.
-  if (synced < 0 && err != EINVAL) fail_errno(err, "cannot write the current directory to disk");
 }
 
 std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
@@ -98,21 +83,18 @@ std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
 }
 
 void RecordSorter::sort() {
-  if (source_ < 0 || scratch_ < 0) fail(code::internal, "the sort has already run");
+  if (source_ < 0 || !scratch_) fail(code::internal, "the sort has already run");
   const off_t size = files_.size(source_);
   if (size < 0) fail_errno(errno, "cannot read the size of " + record_name_);
   const std::uint64_t count = static_cast<std::uint64_t>(size) / kRecordBytes;
   if (count > UINT32_MAX) fail(code::out_of_memory, record_name_ + " holds too many records to sort");
 
-  copy_in_order(files_, {source_, record_name_}, {scratch_, scratch_name_}, sorted_order(count), buffers_.bucket_records);
+  copy_in_order(files_, {source_, record_name_}, {scratch_->fd(), scratch_->name()}, sorted_order(count),
+                buffers_.bucket_records);
 
-  // Only records that are on the disk may replace the old ones.
-  if (files_.fsync(scratch_) < 0) fail_errno(errno, "cannot write " + scratch_name_ + " to disk");
-  close_file(scratch_, scratch_name_);
   close_file(source_, record_name_);
-  if (files_.rename(scratch_name_, record_name_) < 0)
-    fail_errno(errno, "cannot rename " + scratch_name_ + " to " + record_name_);
-  sync_directory();
+  scratch_->commit();
+  scratch_.reset();
 }
 
 }  // namespace rec

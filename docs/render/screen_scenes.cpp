@@ -2,7 +2,6 @@
 
 #include "keyboard.hpp"
 #include "master.hpp"
-#include "program_starter.hpp"
 #include "recadd.hpp"
 #include "recsort.hpp"
 #include "recview.hpp"
@@ -45,10 +44,6 @@ void until_input_ends(Program&& program) {
   }
 }
 
-struct NoStart final : ProgramStarter {
-  void start(const std::string&) override {}
-};
-
 }  // namespace
 
 std::vector<Scene> readme_scenes() {
@@ -59,8 +54,7 @@ std::vector<Scene> readme_scenes() {
          hc.write_file("qkbook.dat", test::record_bytes("Moby Dick") + test::record_bytes("Emma") +
                                          test::record_bytes("Kim"));
          hc.write_file("qkcoins.dat", std::string(945 * 27, ' '));
-         NoStart starter;
-         until_input_ends([&] { run_menu(hc.console, starter); });
+         until_input_ends([&] { run_master(hc.console); });
        }},
       {"keyword_list", "recview: the keyword list",
        [](test::HeadlessConsole& hc) {

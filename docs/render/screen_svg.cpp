@@ -76,7 +76,10 @@ std::string xml_text(unsigned char ch) {
 // Tenths of a pixel, written without a locale.
 std::string px(int tenths) {
   std::string out = std::to_string(tenths / 10);
-  if (tenths % 10) out += "." + std::to_string(tenths % 10);
+  if (tenths % 10) {
+    out += '.';
+    out += std::to_string(tenths % 10);
+  }
   return out;
 }
 
@@ -89,7 +92,8 @@ void box_segments(const Arms& a, int x, int y, std::string& path) {
   const int right = x + kCellWidth * 10, bottom = y + kCellHeight * 10;
   constexpr int g = 25;  // half the gap of a double line
   auto line = [&](int x1, int y1, int x2, int y2) {
-    path += "M" + px(x1) + " " + px(y1) + "L" + px(x2) + " " + px(y2);
+    path += 'M';
+    path += px(x1) + " " + px(y1) + "L" + px(x2) + " " + px(y2);
   };
   const bool corner = (a.up != 0) != (a.down != 0) && (a.left != 0) != (a.right != 0);
   if (corner && (a.up | a.down) == 2 && (a.left | a.right) == 2) {
@@ -98,7 +102,8 @@ void box_segments(const Arms& a, int x, int y, std::string& path) {
     const int sx = a.right ? 1 : -1, sy = a.down ? 1 : -1;
     for (int side : {-1, 1}) {
       const int lx = cx + side * sx * g, ly = cy + side * sy * g;
-      path += "M" + px(lx) + " " + px(vy) + "L" + px(lx) + " " + px(ly) + "L" + px(hx) + " " + px(ly);
+      path += 'M';
+      path += px(lx) + " " + px(vy) + "L" + px(lx) + " " + px(ly) + "L" + px(hx) + " " + px(ly);
     }
     return;
   }

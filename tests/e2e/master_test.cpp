@@ -66,7 +66,7 @@ TEST(Master, AMissingProgramIsShownThenQuitRestoresTheTerminal) {
   ASSERT_TRUE(s.wait_for("MAIN MENU")) << s.screen_dump();
   s.send("12");
   s.send("a");
-  ASSERT_TRUE(s.wait_for("PROGRAM recadd NOT FOUND")) << s.screen_dump();
+  ASSERT_TRUE(s.wait_for("CANNOT START ./recadd")) << s.screen_dump();
   EXPECT_EQ(dir.read("template.idx"), "12\r\n");
   EXPECT_EQ(dir.read("QKbusin.idx"), " 0 \r\n");
   EXPECT_FALSE(dir.exists("QKbusin.dat"));

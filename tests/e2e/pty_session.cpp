@@ -157,14 +157,15 @@ void DataDir::remove_master() const { std::filesystem::remove(path_ / "master");
 
 PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& env,
                        int rows, int columns)
-    : PtySession(dir, program, StartOptions{env, rows, columns}) {}
+    : PtySession(dir, program, StartOptions{.env = env, .rows = rows, .columns = columns}) {}
 
 PtySession::PtySession(const std::filesystem::path& dir, const std::string& program, const StartOptions& options) {
   vt_ = new Emulator(options.rows, options.columns);
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
-  const std::string binary = program_path(program).string();
+  const std::string binary =
+      (options.program_dir.empty() ? program_path(program) : options.program_dir / program).string();
   pid_ = ::forkpty(&master_fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -308,6 +309,11 @@ CellColour PtySession::colour(int r, int c) const {
   int fg = vt_->index_of(cell.fg, true), bg = vt_->index_of(cell.bg, false);
   if (cell.attrs.bold && fg >= 0 && fg < 8) fg += 8;
   return CellColour{fg < 0 ? -1 : pc_colour(fg), bg < 0 ? -1 : pc_colour(bg)};
+}
+
+CellAttributes PtySession::attributes(int r, int c) const {
+  const VTermScreenCell cell = vt_->cell(r, c);
+  return CellAttributes{cell.attrs.bold != 0, cell.attrs.underline != 0, cell.attrs.reverse != 0};
 }
 
 bool PtySession::cursor_visible() const { return vt_->cursor_visible; }

@@ -40,11 +40,18 @@ struct CellColour {
   bool operator==(const CellColour&) const = default;
 };
 
+// The video attributes of a cell, as a terminal without colours shows them.
+struct CellAttributes {
+  bool bold = false, underline = false, reverse = false;
+  bool operator==(const CellAttributes&) const = default;
+};
+
 struct StartOptions {
   std::vector<std::string> env;    // "NAME=value" sets, "NAME" alone unsets
   int rows = 25, columns = 80;
   long long file_size_limit = -1;  // bytes; RLIMIT_FSIZE in the child, -1 for none
   long run_as = -1;                // a user (and group) id to run as, from root, so that file modes count
+  std::filesystem::path program_dir{};  // where the program is started from; empty for build/bin
 };
 
 class PtySession {
@@ -86,6 +93,7 @@ class PtySession {
   std::string text(int r, int c, int n) const;
   char32_t glyph(int r, int c) const;
   CellColour colour(int r, int c) const;
+  CellAttributes attributes(int r, int c) const;
   bool cursor_visible() const;
   int cursor_row() const;
   int cursor_column() const;
@@ -119,6 +127,7 @@ inline constexpr std::string_view insert = "\x1b[2~", del = "\x1b[3~", page_up =
 inline constexpr std::string_view ctrl_f3 = "\x1b[1;5R", ctrl_f4 = "\x1b[1;5S", ctrl_f5 = "\x1b[15;5~",
                                   ctrl_f6 = "\x1b[17;5~", ctrl_f10 = "\x1b[21;5~";
 inline constexpr std::string_view ctrl_home = "\x1b[1;5H", ctrl_end = "\x1b[1;5F";
+inline constexpr std::string_view f3 = "\x1bOR", shift_f3 = "\x1b[1;2R", ctrl_f = "\x06";
 }  // namespace keys
 
 }  // namespace rec::e2e

@@ -104,3 +104,23 @@ TEST(Recadd, AMissingCounterFileShowsFileNotFoundThenTheMenu) {
   ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
   EXPECT_FALSE(dir.exists("QKcaset.idx"));
 }
+
+TEST(Recadd, LettersBeyondAsciiTypedInUtf8AreSavedAsTheirCodePageBytes) {
+  DataDir dir;
+  dir.write("template.idx", "1\r\n");
+  dir.write("QKaddr.dat", "");
+  dir.write("QKaddr.idx", " 0 \r\n");
+  PtySession s(dir.path(), "recadd");
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
+  // The euro sign is not in code page 437: the bell, and nothing typed.
+  s.send("Jos\xc3\xa9 \xe2\x82\xac\xc3\x9f\xc2\xa3");
+  ASSERT_TRUE(s.wait_for("José ß£")) << s.screen_dump();
+  EXPECT_NE(s.transcript().find('\a'), std::string::npos) << "no bell for the euro sign";
+  s.send(keys::ctrl_f10);
+  ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
+  s.send("y");
+  ASSERT_TRUE(s.wait_for("NEXT RECORD ?")) << s.screen_dump();
+  EXPECT_EQ(dir.read("QKaddr.dat"), record("Jos\x82 \xe1\x9c", ""));
+  s.send("n");
+  ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
+}

@@ -111,7 +111,7 @@ TEST_F(RectoolBinary, BadSurroundingsAreOneLineErrorsWithStatusOne) {
   };
   for (const auto& c : cases) {
     const ToolRun r = rectool(c.args);
-    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.status, 2) << c.error;
     EXPECT_EQ(r.err, c.error);
     EXPECT_EQ(r.out, "");
   }
@@ -127,6 +127,14 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const ToolRun command_help = rectool({"find", "--help"});
+  EXPECT_EQ(command_help.status, 0);
+  EXPECT_NE(command_help.out.find("TEXT"), std::string::npos) << command_help.out;
+  const ToolRun version = rectool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("rectool ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
 }
 
 TEST_F(RectoolBinary, AFileSizeLimitHitDuringImportLeavesBothFilesAsTheyWere) {
@@ -135,7 +143,7 @@ TEST_F(RectoolBinary, AFileSizeLimitHitDuringImportLeavesBothFilesAsTheyWere) {
   spill(dir / "QKaddr.idx", " 3 \r\n");
   spill(dir / "many.csv", csv_of(100));
   const ToolRun r = rectool({"-t", "1", "import", "many.csv"}, "", static_cast<long>(old.size()) + 10 * rec::kRecordSize);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "rectool: cannot write QKaddr.dat.new: File too large\n");
   EXPECT_EQ(slurp(dir / "QKaddr.dat"), old);
   EXPECT_EQ(slurp(dir / "QKaddr.idx"), " 3 \r\n");
@@ -188,6 +196,7 @@ TEST_F(RectoolBinary, FindAndCheckTellByTheirStatus) {
   EXPECT_EQ(r.out, "    1  Miller\n");
   EXPECT_EQ(r.err, "QKaddr.dat: a trailing piece of 4 bytes after record 1 is not a record and was left out\n");
   EXPECT_EQ(rectool({"find", "zed"}).status, 1);
+  EXPECT_EQ(rectool({"-C", "no/such/dir", "find", "anne"}).status, 2);
 
   r = rectool({"check"});
   EXPECT_EQ(r.status, 1);

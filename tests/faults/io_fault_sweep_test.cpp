@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "counter_file.hpp"
+#include "data_lock.hpp"
 #include "error.hpp"
 #include "error_trap.hpp"
 #include "fault_sweep.hpp"
+#include "data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "program_launch.hpp"
@@ -264,6 +266,7 @@ bool recsort_run(const Fault& fault) {
   records_missing(before, now);
   std::set<std::string> names = names_in(h.dir());
   names.erase("temp.dat");  // a partial copy may stay behind
+  names.erase(kDataLockName);
   EXPECT_EQ(names, (std::set<std::string>{"template.idx", "QKcust.dat"}));
   if (h.exists("temp.dat") && now == before) {
     // The leftover as it was, or this pass's copy with nothing of it.
@@ -287,19 +290,13 @@ TEST(IoFaultSweep, RecsortEveryCallOfTheSort) {
 
 // ---------------------------------------------------------------- master
 
-struct RecordingStarter final : ProgramStarter {
-  std::vector<std::string> started;
-  void start(const std::string& name) override { started.push_back(name); }
-};
-
 bool master_launch_run(const Fault& fault) {
   HeadlessConsole h;
   h.write_file("template.idx", "3\r\n");
   h.write_file("QKvend.dat", kVendors);
-  RecordingStarter starter;
 
   fault.arm(h.files);
-  const auto problem = launch(h.files, starter, *find_template(7), Action::add);
+  const auto problem = launch(h.files, h.handover, *find_template(7), Action::add);
   const bool reached = h.files.failed;
 
   const std::string index = h.read_file("template.idx");
@@ -315,9 +312,9 @@ bool master_launch_run(const Fault& fault) {
   if (reached && !problem) count_unreported(h.files.failed_call);
   if (problem) {
     ++figures().menu_messages;
-    EXPECT_TRUE(starter.started.empty());
+    EXPECT_TRUE(h.handover.started.empty());
   } else {
-    EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+    EXPECT_EQ(h.handover.started, std::vector<std::string>{"recadd"});
     EXPECT_EQ(index, "7\r\n") << "started on the old template";
   }
   if (!reached) {

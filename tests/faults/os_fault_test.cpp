@@ -20,6 +20,7 @@
 
 using namespace rec;
 using rec::e2e::DataDir;
+using rec::e2e::program_path;
 using rec::e2e::PtySession;
 using rec::e2e::StartOptions;
 
@@ -193,7 +194,9 @@ TEST(OsFaults, ACounterFileThatIsADirectory) {
 
 TEST(OsFaults, FilesTheUserMayNotRead) {
   // Root reads every file whatever its mode, so the program runs as an
-  // ordinary user (nobody) here, in a directory that user may use.
+  // ordinary user (nobody) here, in a directory that user may use, from a
+  // copy there: the build tree may sit where nobody cannot enter (a 0700
+  // home, a mktemp -d folder).
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
   constexpr uid_t kNobody = 65534;
   struct Case {
@@ -205,12 +208,14 @@ TEST(OsFaults, FilesTheUserMayNotRead) {
     DataDir dir;
     vendors(dir);
     dir.write("master-started", "");
+    std::filesystem::copy_file(program_path(c.program), dir.path() / c.program);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod((dir.path() / c.unreadable).c_str(), 0), 0);
     StartOptions options;
     options.run_as = kNobody;
+    options.program_dir = dir.path();
     PtySession s(dir.path(), c.program, options);
     expect_box_then_master(s, dir, kGeneric);
     ::chmod((dir.path() / c.unreadable).c_str(), 0644);

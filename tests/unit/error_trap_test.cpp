@@ -24,7 +24,7 @@ TEST(ErrorTrap, TheBoxIsDrawnOverTheScreenWithItsToneAndKey) {
   EXPECT_TRUE(h.shows(18, 15, top, 4, 7));
   EXPECT_TRUE(h.shows(19, 15, repeat(186, 1) + "   ", 4, 7));
   EXPECT_TRUE(h.shows(19, 19, "               FILE NOT FOUND                 ", 10, 6));
-  EXPECT_TRUE(h.shows(19, 65, " " + repeat(186, 1), 4, 7));
+  EXPECT_TRUE(h.shows(19, 65, repeat(' ', 1) + repeat(186, 1), 4, 7));
   const std::string bottom = repeat(200, 1) + repeat(205, 12) + " Press any key to re-start " + repeat(205, 11) + repeat(188, 1);
   EXPECT_TRUE(h.shows(20, 15, bottom, 4, 7));
   // The screen under the box is left as it was.
@@ -82,15 +82,18 @@ TEST(ErrorTrap, AFailureShowsTheBoxThenStartsMaster) {
 }
 
 TEST(ErrorTrap, MasterThatCannotBeStartedGivesTheBoxThenThePlainReport) {
-  HeadlessConsole h;
-  h.handover.master_missing = true;
-  h.type("x");
-  const Ending e = run_trapped(h.console, TrapStyle::standard, [] { return Ending::master(); });
-  EXPECT_EQ(h.text(19, 19, 46), "               FILE NOT FOUND                 ");
-  ASSERT_EQ(h.handover.reports.size(), 1u);
-  EXPECT_NE(h.handover.reports[0].find("master"), std::string::npos);
-  EXPECT_FALSE(e.start_master);
-  EXPECT_EQ(e.status, 1);
+  for (const int err : {ENOENT, EACCES}) {  // missing, or there but not to be run: not found either way
+    SCOPED_TRACE(err);
+    HeadlessConsole h;
+    h.handover.on_start = [err](const std::string& program) { fail_errno(err, "cannot start ./" + program); };
+    h.type("x");
+    const Ending e = run_trapped(h.console, TrapStyle::standard, [] { return Ending::master(); });
+    EXPECT_EQ(h.text(19, 19, 46), "               FILE NOT FOUND                 ");
+    ASSERT_EQ(h.handover.reports.size(), 1u);
+    EXPECT_NE(h.handover.reports[0].find("master"), std::string::npos);
+    EXPECT_FALSE(e.start_master);
+    EXPECT_EQ(e.status, 1);
+  }
 }
 
 TEST(MessageBox, ButtonsAndResults) {

@@ -102,7 +102,7 @@ const EscCase kEscCases[] = {
     {"Ctrl+F6 centres and moves down", {"", " ab", ""}, ext(scan::down) + ext(scan::ctrl_f6), {"     ", "  ab  ", kBlank4}, 25, 77},
     {"Ctrl+F6 drops the odd blank", {"ab", "", ""}, ext(scan::ctrl_f6), {" ab  ", kBlank6, kBlank4}, 2, 41},
     {"Ctrl+F6 on the last field stays there", {"", "", "x"}, ext(scan::page_down) + ext(scan::right) + ext(scan::ctrl_f6), {"     ", kBlank6, " x  "}, 25, 77},
-    {"keys without an action do nothing", {kAbcde, "", ""}, plain(9) + ext(scan::f1) + ext(60) + ext(100) + plain(127) + plain(200) + plain(255) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
+    {"keys without an action do nothing", {kAbcde, "", ""}, plain(9) + ext(scan::f1) + ext(60) + ext(100) + plain(127) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
 };
 
 class EscCases : public testing::TestWithParam<EscCase> {};
@@ -127,9 +127,9 @@ TEST_P(EscCases, ReturnTextsScreenAndCursor) {
   EXPECT_EQ(h.sound.events.size(), static_cast<size_t>(c.beeps));
 }
 
-INSTANTIATE_TEST_SUITE_P(FieldEditor, EscCases, testing::ValuesIn(kEscCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(FieldEditor, EscCases, testing::ValuesIn(kEscCases), [](const auto& test) {
   std::string n;
-  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = test.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return n;
 });
 
@@ -176,8 +176,8 @@ TEST(FieldEditor, CharacterKinds) {
     std::string taken, refused;
   };
   const KindCase cases[] = {
-      {0, "aZ~!(", ""},
-      {1, "09 ", "a-.()/"},
+      {0, "aZ~!(\x82\xe1\x9c\xcd", ""},
+      {1, "09 ", "a-.()/\x82"},
       {2, "09 -.", "a()/+"},
       {3, "09 ()-./", "a+,*"},
       {7, "aZ~", ""},
@@ -192,6 +192,13 @@ TEST(FieldEditor, CharacterKinds) {
     EXPECT_EQ(texts[0], c.taken + std::string(20 - c.taken.size(), ' ')) << "kind " << c.kind;
     EXPECT_EQ(h.sound.beeps(), static_cast<int>(c.refused.size())) << "kind " << c.kind;
   }
+}
+
+TEST(FieldEditor, ACharacterTheCodePageLacksIsRefusedWithTheBell) {
+  test::HeadlessConsole h;
+  FieldTable t = table_of({"ab", "", ""});
+  EXPECT_EQ(edit(h, t, plain(kForeignCharacter) + type("\x82") + plain(27)), (std::vector<std::string>{"\x82" "b   ", kBlank6, kBlank4}));
+  EXPECT_EQ(h.sound.beeps(), 1);
 }
 
 TEST(FieldEditor, EnterOnTheLastFieldAndCtrlF10FromTheFirstFinish) {

@@ -9,10 +9,14 @@ using namespace rec;
 
 namespace {
 
+void feed(KeyDecoder& d, const std::string& bytes) {
+  for (char b : bytes) d.feed(static_cast<unsigned char>(b));
+}
+
 std::vector<Key> decode(const std::string& bytes, bool then_delay = true) {
   KeyDecoder d;
   std::vector<Key> keys;
-  for (unsigned char b : bytes) d.feed(b);
+  feed(d, bytes);
   if (then_delay) d.delay_passed();
   while (d.has_key()) keys.push_back(d.pop());
   return keys;
@@ -67,6 +71,11 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"Shift+Tab", "\x1b[Z", ext(15)},
       {"keypad Enter", "\x1bOM", ch(13)},
       {"e acute typed in UTF-8", "\xc3\xa9", ch(130)},
+      {"sharp s typed in UTF-8", "\xc3\x9f", ch(225)},
+      {"pound sign typed in UTF-8", "\xc2\xa3", ch(156)},
+      {"a double line typed in UTF-8", "\xe2\x95\x90", ch(205)},
+      {"the euro sign, which code page 437 lacks", "\xe2\x82\xac", ch(rec::kForeignCharacter)},
+      {"a smiley, a glyph code page 437 shows but no key types", "\xe2\x98\xba", ch(rec::kForeignCharacter)},
   };
   for (const Case& c : cases) {
     const auto keys = decode(c.bytes);
@@ -102,9 +111,9 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
   KeyDecoder d;
-  for (unsigned char b : std::string("\x1b[17;")) d.feed(b);
+  feed(d, "\x1b[17;");
   EXPECT_FALSE(d.has_key());
-  for (unsigned char b : std::string("5~ab")) d.feed(b);
+  feed(d, "5~ab");
   std::vector<Key> keys;
   while (d.has_key()) keys.push_back(d.pop());
   EXPECT_EQ(keys, (std::vector<Key>{ext(99), ch('a'), ch('b')}));

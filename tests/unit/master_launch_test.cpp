@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,20 +18,6 @@ using namespace rec;
 using namespace rec::test;
 
 namespace {
-
-// Records each start with the files as the program would find them.
-struct RecordingStarter final : ProgramStarter {
-  std::vector<std::string> started;
-  std::map<std::string, std::string> missing_or_refused;  // program, errno name
-  std::vector<std::string> files_seen;
-  void start(const std::string& name) override {
-    if (auto it = missing_or_refused.find(name); it != missing_or_refused.end())
-      fail_errno(it->second == "ENOENT" ? ENOENT : EACCES, "cannot start ./" + name);
-    started.push_back(name);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
-      files_seen.push_back(entry.path().filename().string());
-  }
-};
 
 // The real files, with chosen operations refused the way a read-only
 // directory or a failing disk refuses them (root ignores permissions, so a
@@ -85,16 +70,17 @@ TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
     HeadlessConsole c;
     c.write_file("qkbook.dat", records(2));
     c.type(test.keys);
-    RecordingStarter starter;
-    const Ending e = run_menu(c.console, starter);
-    EXPECT_EQ(starter.started, std::vector<std::string>{test.program});
+    std::set<std::string> files_seen;  // as the program finds them
+    c.handover.on_start = [&](const std::string&) { files_seen = names_in(c.dir()); };
+    const Ending e = run_master(c.console);
+    EXPECT_EQ(c.handover.started, std::vector<std::string>{test.program});
     EXPECT_EQ(c.read_file("template.idx"), test.template_idx);
     EXPECT_FALSE(e.start_master);
     // Nothing left behind but what the program needs.
     std::set<std::string> expected = {"qkbook.dat", "template.idx"};
     if (test.program == "recadd") expected.insert("QKcoins.idx");
     EXPECT_EQ(names_in(c.dir()), expected);
-    EXPECT_EQ(std::set<std::string>(starter.files_seen.begin(), starter.files_seen.end()), expected);
+    EXPECT_EQ(files_seen, expected);
   }
 }
 
@@ -103,14 +89,13 @@ TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
   c.write_file("QKbook.dat", records(12) + std::string(500, 'z'));  // a trailing piece is no record
   c.write_file("QKaddr.dat", records(5));
   c.type("2a");
-  RecordingStarter starter;
-  run_menu(c.console, starter);
-  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+  run_master(c.console);
+  EXPECT_EQ(c.handover.started, std::vector<std::string>{"recadd"});
   EXPECT_EQ(c.read_file("QKBook.idx"), " 12 \r\n");
 
   HeadlessConsole fresh;  // no record file: the counter starts at 0, no record file made
   fresh.type("7a");
-  run_menu(fresh.console, starter);
+  run_master(fresh.console);
   EXPECT_EQ(fresh.read_file("QKvend.idx"), " 0 \r\n");
   EXPECT_EQ(names_in(fresh.dir()), (std::set<std::string>{"QKvend.idx", "template.idx"}));
 }
@@ -120,9 +105,8 @@ TEST(MasterLaunch, AnExistingCounterIsNeverTouched) {
   c.write_file("QKbook.dat", records(4));
   c.write_file("qkbook.IDX", "3\n");  // another spelling, another layout, behind the count
   c.type("2a");
-  RecordingStarter starter;
-  run_menu(c.console, starter);
-  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+  run_master(c.console);
+  EXPECT_EQ(c.handover.started, std::vector<std::string>{"recadd"});
   EXPECT_EQ(c.read_file("qkbook.IDX"), "3\n");
   EXPECT_FALSE(c.exists("QKBook.idx"));
 }
@@ -131,8 +115,7 @@ TEST(MasterLaunch, AnExistingTemplateIndexIsReplacedWhereReadersFindIt) {
   HeadlessConsole c;
   c.write_file("Template.IDX", "7 and more text\r\n");
   c.type("3v");
-  RecordingStarter starter;
-  run_menu(c.console, starter);
+  run_master(c.console);
   EXPECT_EQ(c.read_file("Template.IDX"), "3\r\n");
   EXPECT_EQ(names_in(c.dir()), (std::set<std::string>{"Template.IDX"}));
 }
@@ -146,39 +129,45 @@ std::string box_line(const HeadlessConsole& c, int row) {
 }
 
 TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
-  RecordingStarter starter;
-  starter.missing_or_refused = {{"recsort", "ENOENT"}, {"recview", "EACCES"}};
+  const auto recsort_missing_recview_refused = [](const std::string& program) {
+    if (program == "recsort") fail_errno(ENOENT, "cannot start ./recsort");
+    if (program == "recview") fail_errno(EACCES, "cannot start ./recview");
+  };
 
   HeadlessConsole c;
+  c.handover.on_start = recsort_missing_recview_refused;
   c.type("4s");
-  EXPECT_THROW(run_menu(c.console, starter), InputEnded);  // the box waits for its key
-  EXPECT_EQ(box_line(c, 11), "PROGRAM recsort NOT FOUND");
-  EXPECT_EQ(box_line(c, 12), "");
+  EXPECT_THROW(run_master(c.console), InputEnded);  // the box waits for its key
+  EXPECT_EQ(box_line(c, 11), "CANNOT START ./recsort");
+  EXPECT_EQ(box_line(c, 12), "NO SUCH FILE OR DIRECTORY");
   EXPECT_TRUE(c.shows(10, 15, "\xC9\xCD", 4, 7));
-  EXPECT_TRUE(c.shows(11, 16, std::string(50, ' ').replace(12, 25, "PROGRAM recsort NOT FOUND"), 4, 7));
+  EXPECT_TRUE(c.shows(11, 16, std::string(50, ' ').replace(14, 22, "CANNOT START ./recsort"), 4, 7));
   EXPECT_TRUE(c.shows(14, 33, " Press any key ", 4, 7));
   EXPECT_EQ(c.sound.alerts(1), 1);
   EXPECT_EQ(c.read_file("template.idx"), "4\r\n");
 
   HeadlessConsole refused;
+  refused.handover.on_start = recsort_missing_recview_refused;
   refused.type("v");
-  EXPECT_THROW(run_menu(refused.console, starter), InputEnded);
-  EXPECT_EQ(box_line(refused, 11), "CANNOT START PROGRAM recview");
+  EXPECT_THROW(run_master(refused.console), InputEnded);
+  EXPECT_EQ(box_line(refused, 11), "CANNOT START ./recview");
   EXPECT_EQ(box_line(refused, 12), "PERMISSION DENIED");
 
   // Any key closes the box: the menu is back whole, and goes on working.
   HeadlessConsole after;
+  after.handover.on_start = recsort_missing_recview_refused;
   after.type("4s").press_extended(scan::f1);
-  EXPECT_THROW(run_menu(after.console, starter), InputEnded);
+  EXPECT_THROW(run_master(after.console), InputEnded);
   EXPECT_TRUE(after.shows(menu_row(4), 25, "Music cassettes and CDs", 4, 7));
   EXPECT_TRUE(after.shows(menu_row(5), 25, "Coins", 0, 6));
-  EXPECT_EQ(after.row(11).find("NOT FOUND"), std::string::npos);
-  EXPECT_TRUE(starter.started.empty());
+  EXPECT_EQ(after.row(11).find("CANNOT START"), std::string::npos);
+  EXPECT_TRUE(after.handover.started.empty());
 
   HeadlessConsole then;
+  then.handover.on_start = recsort_missing_recview_refused;
   then.type("4s").press_extended(scan::f1).type("a");
-  run_menu(then.console, starter);
-  EXPECT_EQ(starter.started, std::vector<std::string>{"recadd"});
+  run_master(then.console);
+  EXPECT_EQ(then.handover.started, std::vector<std::string>{"recadd"});
 }
 
 TEST(MasterLaunch, AReadOnlyDirectoryIsShownAndNothingStarts) {
@@ -188,11 +177,10 @@ TEST(MasterLaunch, AReadOnlyDirectoryIsShownAndNothingStarts) {
   files.refuse_open = [](const std::string&, int flags) { return (flags & O_CREAT) ? EACCES : 0; };
   Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
   c.type("2v");
-  RecordingStarter starter;
-  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_THROW(run_master(console), InputEnded);
   EXPECT_EQ(box_line(c, 11), "CANNOT WRITE template.idx");
   EXPECT_EQ(box_line(c, 12), "PERMISSION DENIED");
-  EXPECT_TRUE(starter.started.empty());
+  EXPECT_TRUE(c.handover.started.empty());
   EXPECT_EQ(c.read_file("template.idx"), "6\r\n");
 
   // The counter file is refused alone: template.idx may be written, but
@@ -203,10 +191,10 @@ TEST(MasterLaunch, AReadOnlyDirectoryIsShownAndNothingStarts) {
   };
   Console console_d{d.screen, d.keys, d.sound, d.printer, d.handover, files};
   d.type("2a");
-  EXPECT_THROW(run_menu(console_d, starter), InputEnded);
+  EXPECT_THROW(run_master(console_d), InputEnded);
   EXPECT_EQ(box_line(d, 11), "CANNOT CREATE QKBook.idx");
   EXPECT_EQ(box_line(d, 12), "PERMISSION DENIED");
-  EXPECT_TRUE(starter.started.empty());
+  EXPECT_TRUE(d.handover.started.empty());
 }
 
 TEST(MasterLaunch, AFailedWriteLeavesTheOldTemplateIndexAndNoScratchFile) {
@@ -216,8 +204,7 @@ TEST(MasterLaunch, AFailedWriteLeavesTheOldTemplateIndexAndNoScratchFile) {
   files.refuse_fsync = EIO;
   Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
   c.type("2v");
-  RecordingStarter starter;
-  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_THROW(run_master(console), InputEnded);
   EXPECT_EQ(box_line(c, 12), "DEVICE ERROR");
   EXPECT_EQ(c.read_file("template.idx"), "6\r\n");
   EXPECT_EQ(names_in(c.dir()), (std::set<std::string>{"template.idx"}));
@@ -230,10 +217,53 @@ TEST(MasterLaunch, AnUnreadableRecordFileIsCountedAsUnknown) {
   files.refuse_open = [](const std::string& path, int) { return path == "qkvend.dat" ? EACCES : 0; };
   Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
   c.type("7a");
-  RecordingStarter starter;
-  EXPECT_THROW(run_menu(console, starter), InputEnded);
+  EXPECT_THROW(run_master(console), InputEnded);
   EXPECT_EQ(box_line(c, 11), "CANNOT READ qkvend.dat");  // no counter guessed for it
   EXPECT_FALSE(c.exists("QKvend.idx"));
-  EXPECT_THROW(run_menu(console, starter), InputEnded);  // the box covered the line; a fresh menu
+  EXPECT_THROW(run_master(console), InputEnded);  // the box covered the line; a fresh menu
   EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
+}
+
+TEST(MasterLaunch, ARecordFileThatIsADirectoryIsCountedAsUnknown) {
+  HeadlessConsole c;
+  std::filesystem::create_directory(c.dir() / "qkvend.dat");
+  c.type("7a");
+  EXPECT_THROW(run_master(c.console), InputEnded);
+  EXPECT_EQ(box_line(c, 11), "CANNOT READ qkvend.dat");
+  EXPECT_EQ(box_line(c, 12), "IS A DIRECTORY");
+  EXPECT_THROW(run_master(c.console), InputEnded);
+  EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
+  EXPECT_TRUE(c.handover.started.empty());
+}
+
+TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
+  struct Case {
+    std::string counter;
+    int records;
+    bool starts;
+    std::string lines[3];
+  };
+  const Case cases[] = {
+      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 7 \r\n", 7, true, {}},
+      {" 3 \r\n", 7, true, {}},
+      {"", 7, true, {}},  // unreadable as a number: recadd's own error box tells
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.counter + " against " + std::to_string(k.records));
+    HeadlessConsole c;
+    if (k.records > 0) c.write_file("qkvend.dat", records(k.records));
+    c.write_file("QKvend.idx", k.counter);
+    c.type("7a");
+    if (k.starts) {
+      run_master(c.console);
+      EXPECT_EQ(c.handover.started, std::vector<std::string>{"recadd"});
+      continue;
+    }
+    EXPECT_THROW(run_master(c.console), InputEnded);
+    EXPECT_TRUE(c.handover.started.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(box_line(c, 11 + i), k.lines[i]);
+    EXPECT_EQ(c.read_file("QKvend.idx"), k.counter) << "the counter is left for the user to mend";
+  }
 }

@@ -13,11 +13,6 @@ using namespace rec::test;
 
 namespace {
 
-struct RecordingStarter final : ProgramStarter {
-  std::vector<std::string> started;
-  void start(const std::string& name) override { started.push_back(name); }
-};
-
 std::string records(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
@@ -43,9 +38,8 @@ TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
   HeadlessConsole c;
   c.write_file("QKBOOK.DAT", records(3) + std::string(100, 'x'));  // any spelling; the piece is no record
   c.write_file("qkhome.dat", records(12));
-  RecordingStarter starter;
   c.press_extended(scan::down);  // the screen is read after the redraw, before the script runs out
-  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+  EXPECT_THROW(run_master(c.console), InputEnded);
 
   EXPECT_TRUE(c.shows(1, 1, "\xC9\xCD\xCD", 4, 3));
   EXPECT_TRUE(c.shows(1, 35, " MAIN MENU ", 4, 3));
@@ -67,13 +61,13 @@ TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
 
   EXPECT_TRUE(c.shows(21, 19, "Use Arrow keys Up/Down, Home/End, or type 1 to 13", 0, 3));
   EXPECT_TRUE(c.shows(22, 19, "<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT", 0, 3));
-  EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW                    <ESC> QUIT", 0, 3));
+  EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)", 0, 3));
   EXPECT_FALSE(c.screen.cursor().visible);
 
   // Counting never creates a record file.
   EXPECT_FALSE(c.exists("QKaddr.dat"));
   EXPECT_FALSE(c.exists("QKnone.dat"));
-  EXPECT_TRUE(starter.started.empty());
+  EXPECT_TRUE(c.handover.started.empty());
 }
 
 struct Navigation {
@@ -112,11 +106,10 @@ TEST(MasterMenu, KeysMoveTheBar) {
     SCOPED_TRACE(test.name);
     HeadlessConsole c;
     for (const Key& key : test.keys) c.press(key);
-    RecordingStarter starter;
-    EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+    EXPECT_THROW(run_master(c.console), InputEnded);
     EXPECT_EQ(bar_on(c), test.bar);
     EXPECT_EQ(c.sound.beeps(), test.beeps);
-    EXPECT_TRUE(starter.started.empty());
+    EXPECT_TRUE(c.handover.started.empty());
   }
 }
 
@@ -125,8 +118,7 @@ TEST(MasterMenu, StartsOnTheTemplateLastChosen) {
     SCOPED_TRACE(index);
     HeadlessConsole c;
     c.write_file("template.idx", index);
-    RecordingStarter starter;
-    EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+    EXPECT_THROW(run_master(c.console), InputEnded);
     EXPECT_EQ(bar_on(c), bar);
   }
 }
@@ -135,13 +127,12 @@ TEST(MasterMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
   for (const std::vector<Key>& keys : {std::vector<Key>{k('q')}, {k('Q')}, {Key::plain(27), k('y')}, {Key::plain(27), Key::plain(13)}}) {
     HeadlessConsole c;
     for (const Key& key : keys) c.press(key);
-    RecordingStarter starter;
-    const Ending e = run_menu(c.console, starter);
+    const Ending e = run_master(c.console);
     EXPECT_FALSE(e.start_master);
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(e.message, "");
     for (int r = 1; r <= 25; ++r) ASSERT_TRUE(c.shows(r, 1, std::string(80, ' '), 7, 0));
-    EXPECT_TRUE(starter.started.empty());
+    EXPECT_TRUE(c.handover.started.empty());
     EXPECT_FALSE(c.exists("template.idx"));
   }
 }
@@ -149,13 +140,12 @@ TEST(MasterMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
 TEST(MasterMenu, EscAsksAndNoKeepsTheMenu) {
   HeadlessConsole c;
   c.press(Key::plain(27));
-  RecordingStarter starter;
-  EXPECT_THROW(run_menu(c.console, starter), InputEnded);
+  EXPECT_THROW(run_master(c.console), InputEnded);
   EXPECT_NE(c.row(11).find("LEAVE THE MENU ?"), std::string::npos);
 
   HeadlessConsole d;
   d.press(Key::plain(27)).type("n").press_extended(scan::down);
-  EXPECT_THROW(run_menu(d.console, starter), InputEnded);
+  EXPECT_THROW(run_master(d.console), InputEnded);
   EXPECT_EQ(d.row(11).find("LEAVE THE MENU ?"), std::string::npos);
   EXPECT_EQ(bar_on(d), 2);
 }

@@ -61,7 +61,7 @@ struct WatchedFiles final : FileSystem {
 struct LoggedHandover final : Handover {
   std::vector<std::string>& log;
   explicit LoggedHandover(std::vector<std::string>& l) : log(l) {}
-  void start_master() override { log.push_back("master"); }
+  void start(const std::string& program) override { log.push_back(program); }
   void plain_report(const std::string& line) override { log.push_back("report " + line); }
 };
 

@@ -123,7 +123,7 @@ std::string typed_records(int count, unsigned seed) {
   for (int n = 0; n < count; ++n) {
     Record r = Record::blank();
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      std::string text(random() % (Record::slot_width(slot) + 1), ' ');
+      std::string text(random() % static_cast<unsigned>(Record::slot_width(slot) + 1), ' ');
       // Every byte but 0, commas and quotes included; blanks inside and in front.
       for (char& c : text) c = static_cast<char>(1 + random() % 255);
       r.set_slot(slot, text);

@@ -1,0 +1,16 @@
+#include "handover.hpp"
+
+#include "error.hpp"
+
+namespace rec {
+
+void Handover::start_master() {
+  try {
+    start("master");
+  } catch (const Failure& f) {
+    if (f.code() == code::file_not_found) throw;
+    throw Failure(code::file_not_found, f.what());
+  }
+}
+
+}  // namespace rec
