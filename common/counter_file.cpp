@@ -1,6 +1,6 @@
 #include "counter_file.hpp"
 
-#include "atomic_file.hpp"
+#include "scratch_file.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
 #include "screen.hpp"

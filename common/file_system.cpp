@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace rec {
 namespace {
@@ -60,9 +62,41 @@ class PosixFiles final : public FileSystem {
     ::closedir(d);
     return 0;
   }
+  int lock(int fd, bool wait) override {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int r;
+    do r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole);
+    while (r < 0 && errno == EINTR && wait);
+    if (r < 0 && errno == EACCES) errno = EAGAIN;  // POSIX allows either for "held by another"
+    return r;
+  }
+  int status(int fd, struct stat& st) override { return ::fstat(fd, &st); }
+  int path_status(const std::string& path, struct stat& st, bool follow_links) override {
+    return follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  }
+  int change_mode(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+  int real_path(const std::string& path, std::string& resolved) override {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return -1;
+    resolved = r;
+    std::free(r);
+    return 0;
+  }
 };
 
 }  // namespace
+
+int FileSystem::lock(int fd, bool wait) { return posix_files().lock(fd, wait); }
+int FileSystem::status(int fd, struct stat& st) { return posix_files().status(fd, st); }
+int FileSystem::path_status(const std::string& path, struct stat& st, bool follow_links) {
+  return posix_files().path_status(path, st, follow_links);
+}
+int FileSystem::change_mode(int fd, mode_t mode) { return posix_files().change_mode(fd, mode); }
+int FileSystem::real_path(const std::string& path, std::string& resolved) {
+  return posix_files().real_path(path, resolved);
+}
 
 FileSystem& posix_files() {
   static PosixFiles files;

@@ -2,6 +2,7 @@
 // Every file operation of the programs goes through this interface, so that
 // tests can make any single call fail (the way SQLite's VFS allows).
 // Calls follow POSIX: -1 with errno set on failure.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,6 +25,19 @@ class FileSystem {
   virtual int ftruncate(int fd, off_t length) = 0;
   // Names in a directory, or -1 when it cannot be read.
   virtual int list(const std::string& dir, std::vector<std::string>& names) = 0;
+
+  // The calls below have the real ones as their default, so that a wrapper
+  // needs to override only those it changes.
+  // An exclusive lock over the whole file, held by this open file (fcntl's
+  // open-file-description locks): -1 with EAGAIN when another holds it and
+  // wait is false; with wait true, returns once it is had.
+  virtual int lock(int fd, bool wait);
+  virtual int status(int fd, struct stat& st);
+  // stat(2), or lstat(2) when follow_links is false.
+  virtual int path_status(const std::string& path, struct stat& st, bool follow_links);
+  virtual int change_mode(int fd, mode_t mode);
+  // realpath(3): the absolute name with every link followed.
+  virtual int real_path(const std::string& path, std::string& resolved);
 };
 
 FileSystem& posix_files();

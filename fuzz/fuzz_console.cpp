@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace rec::fuzz {
 
@@ -17,6 +18,8 @@ int MemoryFiles::open(const std::string& path, int flags, mode_t) {
   if (it == files.end()) {
     if (!(flags & O_CREAT)) return errno = ENOENT, -1;
     it = files.emplace(path, std::string()).first;
+  } else if ((flags & O_CREAT) && (flags & O_EXCL)) {
+    return errno = EEXIST, -1;
   }
   if (flags & O_TRUNC) it->second.clear();
   open_[next_fd_] = path;
@@ -81,6 +84,35 @@ int MemoryFiles::list(const std::string& dir, std::vector<std::string>& names) {
   if (dir != ".") return errno = ENOENT, -1;
   names = {".", ".."};
   for (const auto& [name, bytes] : files) names.push_back(name);
+  return 0;
+}
+
+namespace {
+void describe_file(const std::string& name, const std::string& bytes, struct stat& st) {
+  st = {};
+  st.st_mode = S_IFREG | 0644;
+  st.st_ino = static_cast<ino_t>(std::hash<std::string>{}(name));
+  st.st_size = static_cast<off_t>(bytes.size());
+}
+}  // namespace
+
+int MemoryFiles::status(int fd, struct stat& st) {
+  const std::string* f = file_of(fd);
+  if (!f) return errno = EBADF, -1;
+  describe_file(open_[fd], *f, st);
+  return 0;
+}
+
+int MemoryFiles::path_status(const std::string& path, struct stat& st, bool) {
+  auto it = files.find(path);
+  if (it == files.end()) return errno = ENOENT, -1;
+  describe_file(path, it->second, st);
+  return 0;
+}
+
+int MemoryFiles::real_path(const std::string& path, std::string& resolved) {
+  if (path != "." && !files.count(path)) return errno = ENOENT, -1;
+  resolved = path == "." ? "/memory" : "/memory/" + path;
   return 0;
 }
 

@@ -40,6 +40,12 @@ class MemoryFiles final : public FileSystem {
   int unlink(const std::string& path) override;
   int ftruncate(int fd, off_t length) override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
+  // One process alone: the lock is always had, and a file is known by its name.
+  int lock(int, bool) override { return 0; }
+  int status(int fd, struct stat& st) override;
+  int path_status(const std::string& path, struct stat& st, bool follow_links) override;
+  int change_mode(int, mode_t) override { return 0; }
+  int real_path(const std::string& path, std::string& resolved) override;
 
  private:
   std::string* file_of(int fd);

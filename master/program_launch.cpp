@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 
-#include "atomic_file.hpp"
 #include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "error.hpp"
@@ -15,6 +14,7 @@
 #include "keyboard.hpp"
 #include "number_file.hpp"
 #include "record_count.hpp"
+#include "scratch_file.hpp"
 #include "screen.hpp"
 
 namespace rec {

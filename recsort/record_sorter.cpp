@@ -68,8 +68,7 @@ RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_nam
   record_name_ = resolve_name(files_, record_file_name);
   source_ = open_file(record_name_, O_RDWR | O_CREAT);
   try {
-    scratch_name_ = resolve_name(files_, kScratchFileName);
-    scratch_ = open_file(scratch_name_, O_RDWR | O_CREAT | O_TRUNC);
+    scratch_.emplace(files_, record_name_, resolve_name(files_, kScratchFileName));
   } catch (...) {
     files_.close(source_);
     throw;
@@ -77,7 +76,6 @@ RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_nam
 }
 
 RecordSorter::~RecordSorter() {
-  if (scratch_ >= 0) files_.close(scratch_);
   if (source_ >= 0) files_.close(source_);
 }
 
@@ -102,23 +100,7 @@ void RecordSorter::read_exactly(unsigned char* to, std::uint64_t records, std::u
 }
 
 void RecordSorter::write_exactly(const unsigned char* from, std::uint64_t records, std::uint64_t first) {
-  const std::uint64_t n = records * kRecordBytes;
-  const ssize_t put = files_.pwrite(scratch_, from, n, static_cast<off_t>(first * kRecordBytes));
-  if (put < 0) fail_errno(errno, "cannot write " + scratch_name_);
-  if (static_cast<std::uint64_t>(put) != n) fail(code::disk_full, "cannot write all of " + scratch_name_);
-}
-
-void RecordSorter::sync_directory() {
-  // The rename itself must reach the disk, or a crash could bring back the
-  // old records after the menu has been told the sort is done.
-  const int dir = files_.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir < 0) fail_errno(errno, "cannot open the current directory");
-  const int synced = files_.fsync(dir);
-  const int err = errno;
-  files_.close(dir);
-  // Some file systems cannot sync a directory and say so; there is nothing
-  // more to be done there.
-  if (synced < 0 && err != EINVAL) fail_errno(err, "cannot write the current directory to disk");
+  scratch_->write(from, records * kRecordBytes, static_cast<off_t>(first * kRecordBytes));
 }
 
 std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
@@ -186,7 +168,7 @@ void RecordSorter::copy_by_reads(const std::vector<std::uint32_t>& order) {
 }
 
 void RecordSorter::sort() {
-  if (source_ < 0 || scratch_ < 0) fail(code::internal, "the sort has already run");
+  if (source_ < 0 || !scratch_) fail(code::internal, "the sort has already run");
   const off_t size = files_.size(source_);
   if (size < 0) fail_errno(errno, "cannot read the size of " + record_name_);
   const std::uint64_t count = static_cast<std::uint64_t>(size) / kRecordBytes;
@@ -197,13 +179,9 @@ void RecordSorter::sort() {
   if (batches <= buffers_.max_scans) copy_by_scans(std::move(order));
   else copy_by_reads(order);
 
-  // Only records that are on the disk may replace the old ones.
-  if (files_.fsync(scratch_) < 0) fail_errno(errno, "cannot write " + scratch_name_ + " to disk");
-  close_file(scratch_, scratch_name_);
   close_file(source_, record_name_);
-  if (files_.rename(scratch_name_, record_name_) < 0)
-    fail_errno(errno, "cannot rename " + scratch_name_ + " to " + record_name_);
-  sync_directory();
+  scratch_->commit();
+  scratch_.reset();
 }
 
 }  // namespace rec

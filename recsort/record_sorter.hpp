@@ -7,10 +7,12 @@
 // record is dropped.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_system.hpp"
+#include "scratch_file.hpp"
 
 namespace rec {
 
@@ -31,9 +33,10 @@ struct SortBuffers {
 
 class RecordSorter {
  public:
-  // Opens the record file (created empty when absent) and the scratch file
-  // (emptied: a leftover from an interrupted sort adds nothing). Both names
-  // are resolved without regard to case.
+  // Opens the record file (created empty when absent) and makes the scratch
+  // file fresh (a leftover from an interrupted sort is removed first). Both
+  // names are resolved without regard to case. The caller holds the data
+  // directory's lock for the life of the sorter.
   RecordSorter(FileSystem& files, const std::string& record_file_name, SortBuffers buffers = {});
   ~RecordSorter();
   RecordSorter(const RecordSorter&) = delete;
@@ -43,13 +46,13 @@ class RecordSorter {
 
   // Writes the sorted records to the scratch file, makes them durable and
   // renames the scratch file over the record file. Any failure leaves the
-  // record file as it was (or, after the rename, sorted).
+  // record file as it was (or, after the rename, sorted) and no scratch
+  // file behind, so a full disk is not left full.
   void sort();
 
  private:
   int open_file(const std::string& name, int flags);
   void close_file(int& fd, const std::string& name);
-  void sync_directory();
   // The record numbers (from 0) in sorted order.
   std::vector<std::uint32_t> sorted_order(std::uint64_t count);
   void copy_by_scans(std::vector<std::uint32_t> order);
@@ -59,10 +62,9 @@ class RecordSorter {
 
   FileSystem& files_;
   std::string record_name_;
-  std::string scratch_name_;
   SortBuffers buffers_;
   int source_ = -1;
-  int scratch_ = -1;
+  std::optional<ScratchFile> scratch_;
 };
 
 }  // namespace rec

@@ -13,6 +13,7 @@
 #include "importer.hpp"
 #include "record_source.hpp"
 #include "template_choice.hpp"
+#include "vcard_mapping.hpp"
 
 namespace rec::tool {
 namespace {
@@ -43,8 +44,9 @@ void refuse_output_over(const std::string& out_path, const std::string& record_f
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& out_path, Streams streams) {
   const Template& t = choose_template(files, template_number);
-  require_record_file(files, t);
   const DataFormat chosen = format_for(out_path, format);
+  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  require_record_file(files, t);
   if (out_path.empty() || out_path == "-") {
     export_records(files, t, chosen, streams.out, streams.notices);
   } else {
@@ -59,8 +61,11 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams) {
   const Template& t = choose_template(files, template_number);
+  const DataFormat chosen = format_for(input_path, format);
+  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
   const std::string text = read_import_file(files, input_path, input_name);
-  const ImportOutcome done = import_records(files, t, format_for(input_path, format), text, input_name);
+  const ImportOutcome done = import_records(files, t, chosen, text, input_name);
+  streams.notices.write(done.notices);
   std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
   if (done.appended == 0) {
     line += "; nothing was changed";

@@ -7,6 +7,7 @@
 #include "json_format.hpp"
 #include "record.hpp"
 #include "record_source.hpp"
+#include "vcard_writer.hpp"
 
 namespace rec::tool {
 namespace {
@@ -41,6 +42,11 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
     buffer += csv_header(t);
     for_each_record(source, [&](long n, const unsigned char* bytes) {
       append_csv_row(buffer, n, bytes);
+      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
+    });
+  } else if (format == DataFormat::vcard) {
+    for_each_record(source, [&](long, const unsigned char* bytes) {
+      append_vcard(buffer, t, bytes);
       if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
     });
   } else {

@@ -6,17 +6,11 @@
 #include "cp437_text.hpp"
 #include "error.hpp"
 #include "record.hpp"
+#include "record_match.hpp"
 #include "record_source.hpp"
-#include "sort_key.hpp"
 
 namespace rec::tool {
 namespace {
-
-std::string folded(std::string_view bytes) {
-  std::string out(bytes);
-  for (char& c : out) c = static_cast<char>(sort_upper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The keyword as the screens show it, without its padding.
 std::string shown_keyword(const unsigned char* bytes) {
@@ -32,27 +26,17 @@ std::string shown_keyword(const unsigned char* bytes) {
 
 }  // namespace
 
-bool holds(std::string_view folded_slot, std::string_view folded_pattern) {
-  return folded_slot.find(folded_pattern) != std::string_view::npos;
-}
-
 long find_records(FileSystem& files, const Template& t, std::string_view text, TextSink& out, TextSink& notices) {
   std::string pattern;
   std::string problem;
   if (!append_cp437(pattern, text, problem)) fail(code::illegal_function_call, "the text to find: " + problem);
-  pattern = folded(pattern);
+  pattern = sort_folded(pattern);
 
   RecordSource source(files, record_file_of(files, t));
   long found = 0;
   std::string buffer;
   for_each_record(source, [&](long n, const unsigned char* bytes) {
-    const std::string image = folded({reinterpret_cast<const char*>(bytes), static_cast<size_t>(kRecordSize)});
-    const std::string_view whole(image);
-    bool match = false;
-    // Slot by slot, so that no match runs from one slot into the next.
-    for (int slot = 0; slot < kSlotCount && !match; ++slot)
-      match = holds(whole.substr(static_cast<size_t>(Record::slot_offset(slot)), static_cast<size_t>(Record::slot_width(slot))), pattern);
-    if (!match) return;
+    if (!record_holds(bytes, pattern)) return;
     ++found;
     char number[24];
     std::snprintf(number, sizeof number, "%5ld  ", n);

@@ -22,7 +22,10 @@ Import reads what export writes. CSV: a header row (record, keyword and 23
 field names, which are not compared) and a row per record; JSON: an array of
 {"record", "keyword", "fields"}. The record numbers are not read: records are
 appended in file order, all or none, and a counter file present for the
-template is set to the new record count.
+template is set to the new record count. vCard (templates 1, 7, 8 and 10):
+version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
+in (a property without a field, a value cut to its field) is told on standard
+error, a line each; rectool(1) and recmenu(5) give the mapping.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, or check found a problem; 2 trouble: a failure (told
@@ -56,16 +59,16 @@ int main(int argc, char** argv) {
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
-  const auto format_choice = CLI::IsMember({"csv", "json"});
+  const auto format_choice = CLI::IsMember({"csv", "json", "vcard"});
 
   std::string out_path;
-  auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV or JSON");
-  export_command->add_option("--format", format_name, "csv or json (default: by -o's extension, else csv)")->check(format_choice);
+  auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV, JSON or vCard");
+  export_command->add_option("--format", format_name, "csv, json or vcard (default: by -o's extension, else csv)")->check(format_choice);
   export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
 
   std::string input_path;
-  auto* import_command = app.add_subcommand("import", "append the records of a CSV or JSON file (all or none)");
-  import_command->add_option("--format", format_name, "csv or json (default: by the file's extension, else csv)")->check(format_choice);
+  auto* import_command = app.add_subcommand("import", "append the records of a CSV, JSON or vCard file (all or none)");
+  import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else csv)")->check(format_choice);
   import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
 
   std::string text;

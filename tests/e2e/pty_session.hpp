@@ -133,6 +133,7 @@ inline constexpr std::string_view insert = "\x1b[2~", del = "\x1b[3~", page_up =
 inline constexpr std::string_view ctrl_f3 = "\x1b[1;5R", ctrl_f4 = "\x1b[1;5S", ctrl_f5 = "\x1b[15;5~",
                                   ctrl_f6 = "\x1b[17;5~", ctrl_f10 = "\x1b[21;5~";
 inline constexpr std::string_view ctrl_home = "\x1b[1;5H", ctrl_end = "\x1b[1;5F";
+inline constexpr std::string_view f3 = "\x1bOR", shift_f3 = "\x1b[1;2R", ctrl_f = "\x06";
 }  // namespace keys
 
 }  // namespace rec::e2e

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "counter_file.hpp"
+#include "data_lock.hpp"
 #include "error.hpp"
 #include "error_trap.hpp"
 #include "fault_sweep.hpp"
+#include "data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "program_launch.hpp"
@@ -264,6 +266,7 @@ bool recsort_run(const Fault& fault) {
   records_missing(before, now);
   std::set<std::string> names = names_in(h.dir());
   names.erase("temp.dat");  // a partial copy may stay behind
+  names.erase(kDataLockName);
   EXPECT_EQ(names, (std::set<std::string>{"template.idx", "QKcust.dat"}));
   if (h.exists("temp.dat") && now == before) {
     // The leftover as it was, or this pass's copy with nothing of it.

@@ -11,6 +11,7 @@
 namespace rec::test {
 
 std::optional<Key> ScriptedKeys::poll() {
+  while (!keys.empty() && keys.front() == pause) keys.pop_front();
   if (keys.empty()) return std::nullopt;
   Key k = keys.front();
   keys.pop_front();
@@ -18,9 +19,18 @@ std::optional<Key> ScriptedKeys::poll() {
 }
 
 Key ScriptedKeys::wait_key() {
+  while (!keys.empty() && keys.front() == pause) keys.pop_front();
   if (keys.empty()) throw InputEnded{};
   Key k = keys.front();
   keys.pop_front();
+  return k;
+}
+
+std::optional<Key> ScriptedKeys::wait_key_for(std::chrono::milliseconds) {
+  if (keys.empty()) throw InputEnded{};
+  Key k = keys.front();
+  keys.pop_front();
+  if (k == pause) return std::nullopt;
   return k;
 }
 
@@ -51,8 +61,9 @@ void RecordedHandover::start(const std::string& program) {
 }
 
 const char* file_call_name(FileCall call) {
-  static constexpr const char* names[kFileCallKinds] = {"open",  "pread",  "pwrite", "size",      "fsync",
-                                                        "close", "rename", "unlink", "ftruncate", "list"};
+  static constexpr const char* names[kFileCallKinds] = {
+      "open", "pread", "pwrite", "size", "fsync", "close", "rename", "unlink", "ftruncate", "list",
+      "lock", "status", "path_status", "change_mode", "real_path"};
   return names[static_cast<size_t>(call)];
 }
 
@@ -105,6 +116,18 @@ int FaultyFiles::ftruncate(int fd, off_t length) {
 }
 int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
   return trip(FileCall::list) ? -1 : posix_files().list(dir, names);
+}
+
+int FaultyFiles::lock(int fd, bool wait) { return trip(FileCall::lock) ? -1 : posix_files().lock(fd, wait); }
+int FaultyFiles::status(int fd, struct stat& st) { return trip(FileCall::status) ? -1 : posix_files().status(fd, st); }
+int FaultyFiles::path_status(const std::string& path, struct stat& st, bool follow_links) {
+  return trip(FileCall::path_status) ? -1 : posix_files().path_status(path, st, follow_links);
+}
+int FaultyFiles::change_mode(int fd, mode_t mode) {
+  return trip(FileCall::change_mode) ? -1 : posix_files().change_mode(fd, mode);
+}
+int FaultyFiles::real_path(const std::string& path, std::string& resolved) {
+  return trip(FileCall::real_path) ? -1 : posix_files().real_path(path, resolved);
 }
 
 HeadlessConsole::HeadlessConsole() {

@@ -2,6 +2,7 @@
 // An in-process console for tests: scripted keys, recorded sounds, printed
 // bytes and hand-overs, and the screen model to read back.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -19,9 +20,13 @@ namespace rec::test {
 
 class ScriptedKeys final : public Keyboard {
  public:
+  // In a script: the user waits longer than any timed wait lasts.
+  static constexpr Key pause{-1, -1};
   std::deque<Key> keys;
   std::optional<Key> poll() override;
   Key wait_key() override;  // throws InputEnded when the script has run out
+  // Nothing, at once, for a pause; like wait_key otherwise.
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
 };
 
 struct RecordedSound final : public Sound {
@@ -61,8 +66,11 @@ struct RecordedHandover final : public Handover {
 };
 
 // The kinds of file call, for faults aimed at one kind.
-enum class FileCall { open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list };
-inline constexpr int kFileCallKinds = 10;
+enum class FileCall {
+  open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list,
+  lock, status, path_status, change_mode, real_path
+};
+inline constexpr int kFileCallKinds = 15;
 const char* file_call_name(FileCall call);
 
 // Wraps the real file calls and can make the n-th call (counted from the
@@ -102,6 +110,11 @@ class FaultyFiles : public FileSystem {
   int unlink(const std::string& path) override;
   int ftruncate(int fd, off_t length) override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
+  int lock(int fd, bool wait) override;
+  int status(int fd, struct stat& st) override;
+  int path_status(const std::string& path, struct stat& st, bool follow_links) override;
+  int change_mode(int fd, mode_t mode) override;
+  int real_path(const std::string& path, std::string& resolved) override;
 
  private:
   bool trip(FileCall kind);
@@ -128,6 +141,7 @@ class HeadlessConsole {
   HeadlessConsole& type(std::string_view text);
   HeadlessConsole& press(Key k);
   HeadlessConsole& press_extended(int scan_code) { return press(Key::extended(scan_code)); }
+  HeadlessConsole& pause() { return press(ScriptedKeys::pause); }
 
   // Files in the directory.
   void write_file(const std::string& name, const std::string& bytes);

@@ -114,7 +114,8 @@ TEST(RecsortProgram, SortsTheFileOfTheChosenTemplate) {
     run_recsort(h.console);
     EXPECT_EQ(h.read_file(file), kSorted) << "template.idx holding \"" << number << "\"";
     EXPECT_EQ(h.handover.master_starts, 1);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()), {}), 2) << number;
+    // template.idx, the record file and the lock file: no scratch file behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()), {}), 3) << number;
   }
 }
 
