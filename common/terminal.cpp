@@ -115,7 +115,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) throw TerminalUnusable(std::string("unknown terminal type '") + term + "'");
   const bool addressable = !capability("cup").empty() && !capability("clear").empty();
   linux_console_ = std::string(term) == "linux";
-  const std::string ss = capability("Ss"), se = capability("Se");
+  const std::string ss = capability("Ss");
   const std::string name = term;
   const bool decscusr = !ss.empty() || name.rfind("xterm", 0) == 0 || name.rfind("tmux", 0) == 0 ||
                         name.rfind("screen", 0) == 0 || name.rfind("rxvt", 0) == 0 || name.rfind("vte", 0) == 0 ||
@@ -127,7 +127,9 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   } else if (decscusr) {
     shape_overwrite_ = "\033[4 q";  // underline
     shape_insert_ = "\033[2 q";     // block
-    shape_reset_ = se.empty() ? "\033[0 q" : se;
+    // The terminal's own default, which the user may have set; "Se" is a
+    // steady block in most descriptions, the very shape of insert mode.
+    shape_reset_ = "\033[0 q";
   }
   std::string restore = capability("sgr0") + capability("op") + capability("cnorm") + capability("rmcup") + shape_reset_;
   del_curterm(cur_term);
