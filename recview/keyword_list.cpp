@@ -10,7 +10,6 @@ namespace rec {
 namespace {
 
 constexpr int kListRows = 13;
-constexpr int kLargestRecordNumber = 32767;  // record numbers are 16-bit
 
 void open_chosen_file(Console& console, Browser& b) {
   const int number = read_template_number_whole(console.files);
