@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include "error.hpp"
 
 namespace rec {
 namespace {
@@ -41,6 +40,9 @@ DataLock DataLock::wait(FileSystem& files) {
   return std::move(*lock);
 }
 
+GaveUpWaiting::GaveUpWaiting()
+    : Failure(code::permission_denied, std::string("gave up waiting for another program's write (") + kDataLockName + ")") {}
+
 DataLock::~DataLock() {
   if (fd_ >= 0) files_->close(fd_);
 }
@@ -65,7 +67,7 @@ DataLock take_data_lock(Console& console) {
   for (;;) {
     if (const auto key = console.keys.poll(); key && key->first == kEscape) {
       console.screen = under;
-      fail(code::permission_denied, std::string("gave up waiting for ") + kDataLockName);
+      throw GaveUpWaiting();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (auto lock = DataLock::try_take(console.files)) {

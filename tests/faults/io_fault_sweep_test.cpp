@@ -297,7 +297,7 @@ bool master_launch_run(const Fault& fault) {
   h.write_file("QKvend.dat", kVendors);
 
   fault.arm(h.files);
-  const auto problem = launch(h.files, h.handover, *find_template(7), Action::add);
+  const auto problem = launch(h.console, *find_template(7), Action::add);
   const bool reached = h.files.failed;
 
   const std::string index = h.read_file("template.idx");

@@ -66,26 +66,13 @@ struct LoggedHandover final : Handover {
   void plain_report(const std::string& line) override { log.push_back("report " + line); }
 };
 
-// The scripted keys, with something done as a given key is taken.
-struct HookedKeys final : Keyboard {
-  test::ScriptedKeys& inner;
-  std::function<void(const Key&)> hook;
-  explicit HookedKeys(test::ScriptedKeys& k) : inner(k) {}
-  std::optional<Key> poll() override { return inner.poll(); }
-  Key wait_key() override {
-    const Key k = inner.wait_key();
-    if (hook) hook(k);
-    return k;
-  }
-};
-
 // recview on a Books file of `count` records, with record `row` of the first page opened and "E" pressed.
 struct Session {
   HeadlessConsole h;
   std::vector<std::string> log;
   WatchedFiles files{log};
   LoggedHandover handover{log};
-  HookedKeys keys{h.keys};
+  test::HookedKeys keys{h.keys};
   Console console{h.screen, keys, h.sound, h.printer, handover, files};
   std::string before;
 
