@@ -29,6 +29,12 @@ struct Console {
   Display* display = nullptr;  // none on a headless console
 };
 
+// The same console reading its keys through another keyboard (one that
+// watches or filters the keys on their way).
+inline Console with_keyboard(const Console& console, Keyboard& keys) {
+  return Console{console.screen, keys, console.sound, console.printer, console.handover, console.files, console.display};
+}
+
 inline void show_now(Console& console) {
   if (console.display) console.display->show();
 }

@@ -23,10 +23,6 @@ namespace key {
 inline constexpr int ctrl_d = 4, ctrl_e = 5, backspace = 8, enter = 13, ctrl_s = 19, ctrl_x = 24, esc = 27;
 }
 
-// The ASCII characters and the code page's own letters, signs and lines,
-// as a PC keyboard with a national layout typed them.
-bool printable(int ch) { return (ch >= 32 && ch <= 126) || (ch >= 128 && ch <= 255); }
-
 bool takes(int kind, int ch) {
   const bool digit_or_blank = (ch >= '0' && ch <= '9') || ch == ' ';
   switch (kind) {
@@ -70,7 +66,7 @@ class Editor {
       console_.sound.beep();
       return true;
     }
-    if (printable(code)) {
+    if (is_printable(code)) {
       if (!takes(t_.kind[at(current_)], code)) {
         console_.sound.beep();
         return true;

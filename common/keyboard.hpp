@@ -1,12 +1,14 @@
 #pragma once
 // Keys as the PC delivers them: an ordinary character, or 0 and a scan code.
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace rec {
 
 namespace scan {
 inline constexpr int alt_r = 19, alt_o = 24;
-inline constexpr int f1 = 59, f10 = 68;
+inline constexpr int f1 = 59, f3 = 61, f10 = 68, shift_f3 = 86;
 inline constexpr int home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79, down = 80,
                      page_down = 81, insert = 82, del = 83;
 inline constexpr int ctrl_f3 = 96, ctrl_f4 = 97, ctrl_f5 = 98, ctrl_f6 = 99, ctrl_f10 = 103;
@@ -17,6 +19,10 @@ inline constexpr int ctrl_end = 117, ctrl_home = 119;
 // not hold: it reaches the screens so that they refuse it as they refuse
 // any other character, yet matches no character of a record.
 inline constexpr int kForeignCharacter = 256;
+
+// The ASCII characters and the code page's own letters, signs and lines,
+// as a PC keyboard with a national layout typed them.
+inline bool is_printable(int ch) { return (ch >= 32 && ch <= 126) || (ch >= 128 && ch <= 255); }
 
 struct Key {
   int first = 0;   // the character, or 0 for an extended key
@@ -42,6 +48,15 @@ class Keyboard {
   virtual Key wait_key() = 0;
   // Waits for one character; an extended key reads as a single 0.
   int wait_char() { return wait_key().first; }
+  // Waits at most the given time for a key: nothing when none came.
+  virtual std::optional<Key> wait_key_for(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto k = poll()) return k;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
 };
 
 }  // namespace rec

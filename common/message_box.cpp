@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "box.hpp"
+
 namespace rec {
 namespace {
 
@@ -16,14 +18,7 @@ constexpr int kTop = 10, kLeft = 20, kInner = 40;
 
 void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons, size_t selected) {
   s.color(4, 7);
-  s.locate(kTop, kLeft);
-  s.print(repeat(201, 1) + repeat(205, kInner) + repeat(187, 1));
-  for (int r = 1; r <= 3; ++r) {
-    s.locate(kTop + r, kLeft);
-    s.print(repeat(186, 1) + std::string(kInner, ' ') + repeat(186, 1));
-  }
-  s.locate(kTop + 4, kLeft);
-  s.print(repeat(200, 1) + repeat(205, kInner) + repeat(188, 1));
+  draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines, BoxFill::blanks);
 
   s.color(0, 7);
   s.locate(kTop + 1, kLeft + 2);
@@ -43,13 +38,20 @@ void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons
   }
 }
 
+std::vector<Button> buttons_of(Buttons set) {
+  switch (set) {
+    case Buttons::ok: return {{"OK", 'O', answer::ok}};
+    case Buttons::yes_no: return {{"Yes", 'Y', answer::yes}, {"No", 'N', answer::no}};
+    case Buttons::ok_cancel: break;
+  }
+  return {{"OK", 'O', answer::ok}, {"Cancel", 'C', answer::cancel}};
+}
+
 }  // namespace
 
-int message_box(Console& console, std::string_view prompt, Buttons set) {
-  const std::vector<Button> buttons =
-      set == Buttons::yes_no ? std::vector<Button>{{"Yes", 'Y', answer::yes}, {"No", 'N', answer::no}}
-                             : std::vector<Button>{{"OK", 'O', answer::ok}, {"Cancel", 'C', answer::cancel}};
-  size_t selected = 0;
+int message_box(Console& console, std::string_view prompt, Buttons set, Preselect preselect) {
+  const std::vector<Button> buttons = buttons_of(set);
+  size_t selected = preselect == Preselect::last_button ? buttons.size() - 1 : 0;
   console.screen.hide_cursor();
   for (;;) {
     draw(console.screen, prompt, buttons, selected);

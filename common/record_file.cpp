@@ -42,6 +42,17 @@ Record RecordFile::read(long n) const {
   return record;
 }
 
+std::vector<unsigned char> RecordFile::read_span(long first, long n) const {
+  if (first < 1) fail(code::bad_record_number, "record number " + std::to_string(first) + " in " + name_);
+  if (fd_ < 0) fail(code::internal, name_ + " is not open");
+  std::vector<unsigned char> bytes(static_cast<size_t>(n > 0 ? n : 0) * kRecordSize);
+  const off_t at = static_cast<off_t>(first - 1) * kRecordSize;
+  const ssize_t got = files_.pread(fd_, bytes.data(), bytes.size(), at);
+  if (got < 0) fail_errno(errno, "cannot read " + name_);
+  bytes.resize(static_cast<size_t>(got));
+  return bytes;
+}
+
 void RecordFile::write(long n, const Record& record) {
   if (n < 1) fail(code::bad_record_number, "record number " + std::to_string(n) + " in " + name_);
   if (fd_ < 0) fail(code::internal, name_ + " is not open");

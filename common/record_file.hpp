@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "file_system.hpp"
 #include "record.hpp"
@@ -21,6 +22,9 @@ class RecordFile {
   long count() const { return static_cast<long>(size_in_bytes() / kRecordSize); }
   // Beyond the end: the bytes that exist, then zero bytes.
   Record read(long n) const;
+  // The bytes of records first to first + n - 1 in one read, cut short
+  // where the file ends (a trailing piece included).
+  std::vector<unsigned char> read_span(long first, long n) const;
   // n at most count() + 1 in practice; below 1 is a failure.
   void write(long n, const Record& record);
   // The data reaches the disk before this returns.

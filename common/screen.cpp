@@ -61,6 +61,14 @@ void Screen::show_cursor(int row, int column, int start, int stop) {
 
 void Screen::hide_cursor() { cursor_.visible = false; }
 
+void Screen::copy_area(const Screen& from, int top, int left, int bottom, int right) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const Cell& cell = from.at(r, c);
+      cells_[static_cast<size_t>((r - 1) * kColumns + (c - 1))] = cell;
+    }
+}
+
 const Cell& Screen::at(int row, int column) const {
   if (row < 1 || row > kRows || column < 1 || column > kColumns)
     fail(code::illegal_function_call, "cell " + std::to_string(row) + ", " + std::to_string(column));

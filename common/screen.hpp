@@ -44,6 +44,9 @@ class Screen {
   void print_number(long long n);
   void show_cursor(int row, int column, int start, int stop);
   void hide_cursor();
+  // The cells of a rectangle as another screen holds them, so that a box
+  // drawn over a screen can be taken away again.
+  void copy_area(const Screen& from, int top, int left, int bottom, int right);
 
   const Cell& at(int row, int column) const;
   // The bytes of a run of cells, as stored (character 0 included).

@@ -13,7 +13,4 @@ namespace rec::tool {
 // keywords. Returns the number of records found.
 long find_records(FileSystem& files, const Template& t, std::string_view text, TextSink& out, TextSink& notices);
 
-// Whether the slot holds the pattern, both already case-folded.
-bool holds(std::string_view folded_slot, std::string_view folded_pattern);
-
 }  // namespace rec::tool

@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the browser's screens for the life of the process.
 #include <optional>
+#include <string>
 
 #include "field_editor.hpp"
 #include "record.hpp"
@@ -12,6 +13,8 @@ struct Browser {
   int list_offset = 0;  // records above the first list row
   int bar_row = 1;      // 1 to 13
   int selected() const { return list_offset + bar_row; }
+  int bar_row_on_return = 1;  // where the next list restart puts the bar
+  std::string find_text;      // the last text looked for, for F3 and Shift+F3
   std::optional<RecordFile> file;  // reopened at every drawing of the list
   Record record;                   // the selected record, as the list read it last
   EditorColours colours;

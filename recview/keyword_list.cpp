@@ -1,15 +1,24 @@
 #include "keyword_list.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
+#include "box.hpp"
 #include "catalogue.hpp"
 #include "error.hpp"
+#include "find_prompt.hpp"
+#include "list_search.hpp"
 #include "number_file.hpp"
+#include "record_match.hpp"
+#include "sound.hpp"
+#include "type_ahead.hpp"
 
 namespace rec {
 namespace {
 
 constexpr int kListRows = 13;
+constexpr int kCtrlF = 6;
 
 void open_chosen_file(Console& console, Browser& b) {
   const int number = read_template_number_whole(console.files);
@@ -55,16 +64,7 @@ void draw_list(Console& console, Browser& b) {
   s.locate(24, 26);
   s.print("Use Arrow keys Up/Down, Page Up/Down");
 
-  s.locate(6, 32);
-  s.print(repeat(218, 1) + repeat(196, 25) + repeat(191, 1));
-  for (int row = 7; row <= 19; ++row) {
-    s.locate(row, 32);
-    s.print(repeat(179, 1));
-    s.locate(row, 58);
-    s.print(repeat(179, 1));
-  }
-  s.locate(20, 32);
-  s.print(repeat(192, 1) + repeat(196, 25) + repeat(217, 1));
+  draw_box(s, {6, 32, 25, 13}, kSingleLines);
 
   b.record = b.file->read(b.selected());
   s.color(4, 7);
@@ -72,32 +72,108 @@ void draw_list(Console& console, Browser& b) {
   s.print(zeros_as_blanks(b.record.keyword()));
 
   s.color(4, 3);
-  s.locate(1, 1);
-  s.print(repeat(201, 1) + repeat(205, 78) + repeat(187, 1));
-  for (int row = 2; row <= 24; ++row) {
-    s.locate(row, 1);
-    s.print(repeat(186, 1));
-    s.locate(row, 80);
-    s.print(repeat(186, 1));
-  }
-  s.locate(25, 1);
-  s.print(repeat(200, 1) + repeat(205, 78) + repeat(188, 1));
+  draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
 
   s.color(7, 0);
+}
+
+// The bar on a record the list can reach: where the record is on the page
+// shown, the page stays; else the page that shows it from the top, or the
+// last page when the file ends within it.
+void place_bar(Browser& b, long record) {
+  const long reachable = reachable_count(*b.file);
+  if (record <= b.list_offset || record > b.list_offset + kListRows)
+    b.list_offset = static_cast<int>(std::max(0L, std::min(record - 1, reachable - kListRows)));
+  b.bar_row = static_cast<int>(record - b.list_offset);
+}
+
+void go_to_last_record(Console& console, Browser& b) {
+  open_chosen_file(console, b);
+  const long last = std::max(1L, reachable_count(*b.file));
+  b.list_offset = static_cast<int>(std::max(0L, last - kListRows));
+  b.bar_row = static_cast<int>(last - b.list_offset);
+}
+
+// One more character of the prefix: the bar to the first record whose
+// keyword begins with it, or the short alert tone and nothing moves.
+void type_ahead(Console& console, Browser& b, TypeAhead& typing, char c) {
+  const std::string prefix = typing.prefix() + c;
+  open_chosen_file(console, b);
+  const long found = first_with_prefix(*b.file, sort_folded(prefix));
+  if (!found) {
+    alert_tone(console.sound, 1);
+    return;
+  }
+  place_bar(b, found);
+  draw_list(console, b);
+  typing.show(console.screen, prefix);
+}
+
+void find_again(Console& console, Browser& b, Direction direction) {
+  open_chosen_file(console, b);
+  const FindResult found = find_holding(*b.file, sort_folded(b.find_text), b.selected(), direction);
+  if (!found.record) {
+    say_not_found(console);
+    return;
+  }
+  if (found.wrapped) alert_tone(console.sound, 1);
+  place_bar(b, found.record);
+  draw_list(console, b);
+}
+
+void find(Console& console, Browser& b, Direction direction) {
+  if (const auto text = ask_find_text(console, b.colours)) {
+    b.find_text = *text;
+    find_again(console, b, direction);
+  }
+}
+
+// The next key; while a prefix is being typed, nothing once a second has
+// passed without one.
+std::optional<Key> next_key(Console& console, const TypeAhead& typing) {
+  if (typing.active()) return console.keys.wait_key_for(std::chrono::seconds(1));
+  return console.keys.wait_key();
 }
 
 }  // namespace
 
 ListChoice run_keyword_list(Console& console, Browser& b) {
   console.screen.clear();
-  b.bar_row = 1;
+  b.bar_row = std::clamp(b.bar_row_on_return, 1, kListRows);
+  b.bar_row_on_return = 1;
   draw_list(console, b);
+  TypeAhead typing;
   for (;;) {
-    const Key k = console.keys.wait_key();
+    const std::optional<Key> next = next_key(console, typing);
+    if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
+    if (!next) continue;
+    const Key k = *next;
     if (k == Key::plain(13)) return ListChoice::open_record;
     if (k == Key::plain(27)) return ListChoice::leave;
+    if (TypeAhead::takes(k)) {
+      type_ahead(console, b, typing, static_cast<char>(k.first));
+      continue;
+    }
+    if (k == Key::plain('/') || k == Key::plain(kCtrlF)) {
+      find(console, b, Direction::forward);
+      continue;
+    }
     if (!k.is_extended()) continue;
     switch (k.second) {
+      case scan::f3:
+      case scan::shift_f3: {
+        const Direction d = k.second == scan::f3 ? Direction::forward : Direction::backward;
+        if (b.find_text.empty()) find(console, b, d);
+        else find_again(console, b, d);
+        continue;
+      }
+      case scan::home:
+        b.list_offset = 0;
+        b.bar_row = 1;
+        break;
+      case scan::end:
+        go_to_last_record(console, b);
+        break;
       case scan::up:
         --b.bar_row;
         break;

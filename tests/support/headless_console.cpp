@@ -11,6 +11,7 @@
 namespace rec::test {
 
 std::optional<Key> ScriptedKeys::poll() {
+  while (!keys.empty() && keys.front() == pause) keys.pop_front();
   if (keys.empty()) return std::nullopt;
   Key k = keys.front();
   keys.pop_front();
@@ -18,9 +19,18 @@ std::optional<Key> ScriptedKeys::poll() {
 }
 
 Key ScriptedKeys::wait_key() {
+  while (!keys.empty() && keys.front() == pause) keys.pop_front();
   if (keys.empty()) throw InputEnded{};
   Key k = keys.front();
   keys.pop_front();
+  return k;
+}
+
+std::optional<Key> ScriptedKeys::wait_key_for(std::chrono::milliseconds) {
+  if (keys.empty()) throw InputEnded{};
+  Key k = keys.front();
+  keys.pop_front();
+  if (k == pause) return std::nullopt;
   return k;
 }
 

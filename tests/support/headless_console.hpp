@@ -2,6 +2,7 @@
 // An in-process console for tests: scripted keys, recorded sounds, printed
 // bytes and hand-overs, and the screen model to read back.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -19,9 +20,13 @@ namespace rec::test {
 
 class ScriptedKeys final : public Keyboard {
  public:
+  // In a script: the user waits longer than any timed wait lasts.
+  static constexpr Key pause{-1, -1};
   std::deque<Key> keys;
   std::optional<Key> poll() override;
   Key wait_key() override;  // throws InputEnded when the script has run out
+  // Nothing, at once, for a pause; like wait_key otherwise.
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
 };
 
 // The scripted keys, with something done as a given key is taken: another
@@ -150,6 +155,7 @@ class HeadlessConsole {
   HeadlessConsole& type(std::string_view text);
   HeadlessConsole& press(Key k);
   HeadlessConsole& press_extended(int scan_code) { return press(Key::extended(scan_code)); }
+  HeadlessConsole& pause() { return press(ScriptedKeys::pause); }
 
   // Files in the directory.
   void write_file(const std::string& name, const std::string& bytes);

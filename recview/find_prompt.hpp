@@ -1,0 +1,20 @@
+#pragma once
+// The find prompt over the keyword list.
+#include <optional>
+#include <string>
+
+#include "console.hpp"
+#include "field_editor.hpp"
+
+namespace rec {
+
+// A box with one 40-character field, edited with the field editor's keys.
+// Returns the text typed (trailing blanks removed), or nothing after Esc or
+// for an empty text. The screen is left as it was.
+std::optional<std::string> ask_find_text(Console& console, const EditorColours& colours);
+
+// The message box saying that no record holds the text; the screen is left
+// as it was.
+void say_not_found(Console& console);
+
+}  // namespace rec

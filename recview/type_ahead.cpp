@@ -1,0 +1,38 @@
+#include "type_ahead.hpp"
+
+namespace rec {
+namespace {
+
+// Above the list's frame, as wide as it: rows 2 to 4 are otherwise blank.
+constexpr int kTop = 2, kBottom = 4, kLeft = 32, kInner = 25;
+
+}  // namespace
+
+bool TypeAhead::takes(Key k) { return !k.is_extended() && is_printable(k.first) && k.first != '/'; }
+
+void TypeAhead::show(Screen& s, const std::string& prefix) {
+  if (!active()) under_ = s;
+  prefix_ = prefix;
+  s.color(0, 7);
+  s.locate(kTop, kLeft);
+  s.print(repeat(218, 1) + repeat(196, kInner) + repeat(191, 1));
+  s.locate(kTop + 1, kLeft);
+  std::string shown = prefix_.substr(0, kInner);
+  shown.resize(kInner, ' ');
+  s.print(repeat(179, 1));
+  s.color(4, 7);
+  s.print(shown);
+  s.color(0, 7);
+  s.print(repeat(179, 1));
+  s.locate(kBottom, kLeft);
+  s.print(repeat(192, 1) + repeat(196, kInner) + repeat(217, 1));
+  s.color(7, 0);  // as the list leaves it
+}
+
+void TypeAhead::end(Screen& s) {
+  if (!active()) return;
+  s.copy_area(under_, kTop, kLeft, kBottom, kLeft + kInner + 1);
+  prefix_.clear();
+}
+
+}  // namespace rec
