@@ -3,30 +3,16 @@
 #include <string>
 
 #include "catalogue.hpp"
+#include "end_of_file_notice.hpp"
 #include "field_editor.hpp"
 #include "number_file.hpp"
 #include "save_prompt.hpp"
-#include "sound.hpp"
 
 namespace rec {
 namespace {
 
 constexpr int kKeywordColumn = 16;
 constexpr int kValueColumn = 41;
-
-ViewExit end_of_file_notice(Console& console) {
-  Screen& s = console.screen;
-  alert_tone(console.sound, 1);
-  s.color(1, 2);
-  s.locate(3, 25);
-  s.print(repeat(218, 1) + repeat(196, 30) + repeat(191, 1));
-  s.locate(4, 25);
-  s.print(repeat(179, 1) + std::string(10, ' ') + "END OF FILE" + std::string(9, ' ') + repeat(179, 1));
-  s.locate(5, 25);
-  s.print(repeat(192, 1) + repeat(196, 30) + repeat(217, 1));
-  console.keys.wait_key();
-  return ViewExit::back_to_list;
-}
 
 void draw_edit_form(Screen& s, int record_number) {
   s.color(1, 2);
