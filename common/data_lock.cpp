@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "box.hpp"
 #include "error.hpp"
 
 namespace rec {
@@ -47,14 +48,11 @@ DataLock::~DataLock() {
 
 void draw_lock_notice(Screen& s) {
   s.color(15, 4);
-  s.locate(11, 20);
-  s.print_line(repeat(201, 1) + repeat(205, 38) + repeat(187, 1));
-  s.locate(12, 20);
-  s.print_line(repeat(186, 1) + " Another program is writing the files " + repeat(186, 1));
-  s.locate(13, 20);
-  s.print_line(repeat(186, 1) + "  Waiting...    <Esc> to give up      " + repeat(186, 1));
-  s.locate(14, 20);
-  s.print_line(repeat(200, 1) + repeat(205, 38) + repeat(188, 1));
+  draw_box(s, {11, 20, 38, 2}, kDoubleLines);
+  s.locate(12, 21);
+  s.print(" Another program is writing the files ");
+  s.locate(13, 21);
+  s.print("  Waiting...    <Esc> to give up      ");
 }
 
 DataLock take_data_lock(Console& console) {

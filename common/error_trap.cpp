@@ -1,5 +1,6 @@
 #include "error_trap.hpp"
 
+#include "box.hpp"
 #include "error.hpp"
 
 namespace rec {
@@ -23,12 +24,7 @@ void error_box(Console& console, const std::string& message) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
   s.color(4, 7);
-  s.locate(18, 15);
-  s.print_line(repeat(201, 1) + repeat(205, 50) + repeat(187, 1));
-  s.locate(19, 15);
-  s.print_line(repeat(186, 1) + std::string(50, ' ') + repeat(186, 1));
-  s.locate(20, 15);
-  s.print_line(repeat(200, 1) + repeat(205, 50) + repeat(188, 1));
+  draw_box(s, {18, 15, 50, 1}, kDoubleLines, BoxFill::blanks);
   s.locate(18, 31);
   s.print_line(" We've got a problem ");
   s.locate(20, 28);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "box.hpp"
+
 namespace rec {
 namespace {
 
@@ -16,14 +18,7 @@ constexpr int kTop = 10, kLeft = 20, kInner = 40;
 
 void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons, size_t selected) {
   s.color(4, 7);
-  s.locate(kTop, kLeft);
-  s.print(repeat(201, 1) + repeat(205, kInner) + repeat(187, 1));
-  for (int r = 1; r <= 3; ++r) {
-    s.locate(kTop + r, kLeft);
-    s.print(repeat(186, 1) + std::string(kInner, ' ') + repeat(186, 1));
-  }
-  s.locate(kTop + 4, kLeft);
-  s.print(repeat(200, 1) + repeat(205, kInner) + repeat(188, 1));
+  draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines, BoxFill::blanks);
 
   s.color(0, 7);
   s.locate(kTop + 1, kLeft + 2);

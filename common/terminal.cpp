@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -27,6 +28,7 @@
 
 #include "cp437.hpp"
 #include "error.hpp"
+#include "size_notice.hpp"
 #include "video_attributes.hpp"
 
 namespace rec {
@@ -34,6 +36,7 @@ namespace {
 
 // Esc must act at once, yet the bytes of one key's sequence arrive together.
 constexpr int kEscapeDelayMs = 25;
+constexpr unsigned char kCtrlC = 3;
 
 volatile sig_atomic_t g_resized = 0;
 // What the signal handlers need to give the terminal back; set up once the
@@ -112,7 +115,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) throw TerminalUnusable(std::string("unknown terminal type '") + term + "'");
   const bool addressable = !capability("cup").empty() && !capability("clear").empty();
   linux_console_ = std::string(term) == "linux";
-  const std::string ss = capability("Ss"), se = capability("Se");
+  const std::string ss = capability("Ss");
   const std::string name = term;
   const bool decscusr = !ss.empty() || name.rfind("xterm", 0) == 0 || name.rfind("tmux", 0) == 0 ||
                         name.rfind("screen", 0) == 0 || name.rfind("rxvt", 0) == 0 || name.rfind("vte", 0) == 0 ||
@@ -124,7 +127,9 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   } else if (decscusr) {
     shape_overwrite_ = "\033[4 q";  // underline
     shape_insert_ = "\033[2 q";     // block
-    shape_reset_ = se.empty() ? "\033[0 q" : se;
+    // The terminal's own default, which the user may have set; "Se" is a
+    // steady block in most descriptions, the very shape of insert mode.
+    shape_reset_ = "\033[0 q";
   }
   std::string restore = capability("sgr0") + capability("op") + capability("cnorm") + capability("rmcup") + shape_reset_;
   del_curterm(cur_term);
@@ -234,9 +239,8 @@ bool Terminal::present() {
   if (LINES < Screen::kRows || COLS < Screen::kColumns) {
     attrset(COLOR_PAIR(has_colors() ? pair_of(7, 0) : 0));
     erase();
-    const std::string message = "This program needs a terminal of at least 80 x 25; this one is " +
-                                std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
-    mvaddnstr(0, 0, message.c_str(), COLS * (LINES > 0 ? LINES : 1));
+    const std::vector<std::string> notice = size_notice(COLS, LINES);
+    for (size_t i = 0; i < notice.size(); ++i) mvaddnstr(static_cast<int>(i), 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
     return false;
@@ -279,8 +283,28 @@ bool Terminal::read_bytes(int timeout_ms) {
   return true;
 }
 
+void Terminal::wait_while_too_small() {
+  // Nothing typed meanwhile can be seen to act, so none of it counts; only
+  // Ctrl+C is heard, the way out the notice names.
+  decoder_ = KeyDecoder();
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  if (::poll(&p, 1, 100) <= 0) return;  // a resize, or time to look again
+  unsigned char buffer[256];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw InputEnded{};
+  for (ssize_t i = 0; i < n; ++i)
+    if (buffer[i] == kCtrlC) {
+      restore();
+      std::signal(SIGINT, SIG_DFL);
+      std::raise(SIGINT);
+    }
+}
+
 std::optional<Key> Terminal::poll() {
-  present();
+  if (!present()) {
+    wait_while_too_small();
+    return std::nullopt;
+  }
   if (!decoder_.has_key()) {
     read_bytes(0);
     while (!decoder_.has_key() && decoder_.incomplete())
@@ -292,12 +316,11 @@ std::optional<Key> Terminal::poll() {
 
 Key Terminal::wait_key() {
   for (;;) {
-    if (decoder_.has_key()) return decoder_.pop();
     if (!present()) {
-      // Too small to show the screen: wait for the user to enlarge it.
-      ::poll(nullptr, 0, 100);
+      wait_while_too_small();
       continue;
     }
+    if (decoder_.has_key()) return decoder_.pop();
     if (!read_bytes(decoder_.incomplete() ? kEscapeDelayMs : -1)) decoder_.delay_passed();
   }
 }

@@ -44,6 +44,8 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
  private:
   bool read_bytes(int timeout_ms);  // false on time-out
   void handle_resize();
+  // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
+  void wait_while_too_small();
   void put_cell(int row, int column);
   void show_cursor_shape();
   short pair_of(int fg, int bg) const;

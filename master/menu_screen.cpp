@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "box.hpp"
 #include "catalogue.hpp"
 #include "record_count.hpp"
 
@@ -31,20 +32,6 @@ std::string centred(const std::string& text, int width) {
 
 std::string count_text(const std::optional<long>& count) {
   return right_aligned(count ? number_text(*count) : "? ", kCountWidth);
-}
-
-void draw_double_frame(Screen& s, int top, int left, int bottom, int right) {
-  const int inner = right - left - 1;
-  s.locate(top, left);
-  s.print(repeat(201, 1) + repeat(205, inner) + repeat(187, 1));
-  for (int row = top + 1; row < bottom; ++row) {
-    s.locate(row, left);
-    s.print(repeat(186, 1));
-    s.locate(row, right);
-    s.print(repeat(186, 1));
-  }
-  s.locate(bottom, left);
-  s.print(repeat(200, 1) + repeat(205, inner) + repeat(188, 1));
 }
 
 }  // namespace
@@ -78,17 +65,7 @@ void draw_menu(Screen& s, const MenuState& state) {
   }
 
   s.color(0, 3);
-  const int inner = kFrameRight - kFrameLeft - 1;
-  s.locate(menu_row(0), kFrameLeft);
-  s.print(repeat(218, 1) + repeat(196, inner) + repeat(191, 1));
-  for (int n = 1; n <= kTemplateCount; ++n) {
-    s.locate(menu_row(n), kFrameLeft);
-    s.print(repeat(179, 1));
-    s.locate(menu_row(n), kFrameRight);
-    s.print(repeat(179, 1));
-  }
-  s.locate(menu_row(kTemplateCount + 1), kFrameLeft);
-  s.print(repeat(192, 1) + repeat(196, inner) + repeat(217, 1));
+  draw_box(s, {menu_row(0), kFrameLeft, kFrameRight - kFrameLeft - 1, kTemplateCount}, kSingleLines);
 
   s.locate(21, kHintColumn);
   s.print("Use Arrow keys Up/Down, Home/End, or type 1 to 13");
@@ -98,7 +75,7 @@ void draw_menu(Screen& s, const MenuState& state) {
   s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
 
   s.color(4, 3);
-  draw_double_frame(s, 1, 1, 25, 80);
+  draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
   s.locate(1, 35);
   s.print(" MAIN MENU ");
 
@@ -111,7 +88,7 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
   s.color(4, 7);
-  draw_double_frame(s, kTop, kLeft, kTop + 4, kRight);
+  draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines);
   const std::string lines[3] = {problem.what, problem.why, problem.more};
   for (int i = 0; i < 3; ++i) {
     s.locate(kTop + 1 + i, kLeft + 1);

@@ -1,26 +1,17 @@
 #include "sort_notice.hpp"
 
-#include <string>
+#include "box.hpp"
 
 namespace rec {
 
 void draw_sort_notice(Screen& s) {
   s.color(11, 6);
-  s.locate(15, 18);
-  s.print_line(repeat(201, 1) + repeat(205, 20) + repeat(187, 1));
-  s.locate(16, 18);
-  s.print(repeat(186, 1));
-  s.tab(25);
+  draw_box(s, {15, 18, 20, 2}, kDoubleLines, BoxFill::blanks);
+  s.locate(16, 25);
   s.print("Sorting...");
-  s.print(std::string(4, ' '));
-  s.print_line(repeat(186, 1));
-  s.locate(17, 18);
-  s.print(repeat(186, 1));
-  s.tab(21);
-  s.print("It may take time  ");
-  s.print_line(repeat(186, 1));
-  s.locate(18, 18);
-  s.print_line(repeat(200, 1) + repeat(205, 20) + repeat(188, 1));
+  s.locate(17, 21);
+  s.print("It may take time");
+  s.locate(19, 1);  // the notice's rows end as lines: the print position stands below it
 }
 
 }  // namespace rec

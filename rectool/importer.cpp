@@ -15,6 +15,7 @@
 #include "input_record.hpp"
 #include "json_format.hpp"
 #include "record_source.hpp"
+#include "vcard_reader.hpp"
 
 namespace rec::tool {
 namespace {
@@ -132,10 +133,11 @@ std::string read_import_file(FileSystem& files, const std::string& path, const s
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name) {
   RecordBuilder builder(t, input_name);
-  if (format == DataFormat::csv) read_csv(text, input_name, builder);
-  else read_json(text, input_name, builder);
-
   ImportOutcome outcome;
+  if (format == DataFormat::csv) read_csv(text, input_name, builder);
+  else if (format == DataFormat::json) read_json(text, input_name, builder);
+  else read_vcard(text, input_name, t, builder, outcome.notices);
+
   outcome.record_file = record_file_of(files, t);
   const std::string counter = resolve_name(files, t.counter_file);
   if (exists(files, counter)) outcome.counter_file = counter;

@@ -14,6 +14,7 @@ struct ImportOutcome {
   long record_count = 0;      // after the import
   std::string record_file;    // as spelled in the directory
   std::string counter_file;   // "" when the template has none here
+  std::string notices;        // what a vCard file lost on the way in, a line each
 };
 
 // The whole content of an import file ("-" is standard input); messages

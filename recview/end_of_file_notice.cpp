@@ -1,7 +1,6 @@
 #include "end_of_file_notice.hpp"
 
-#include <string>
-
+#include "box.hpp"
 #include "sound.hpp"
 
 namespace rec {
@@ -10,12 +9,9 @@ ViewExit end_of_file_notice(Console& console) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
   s.color(1, 2);
-  s.locate(3, 25);
-  s.print(repeat(218, 1) + repeat(196, 30) + repeat(191, 1));
-  s.locate(4, 25);
-  s.print(repeat(179, 1) + std::string(10, ' ') + "END OF FILE" + std::string(9, ' ') + repeat(179, 1));
-  s.locate(5, 25);
-  s.print(repeat(192, 1) + repeat(196, 30) + repeat(217, 1));
+  draw_box(s, {3, 25, 30, 1}, kSingleLines, BoxFill::blanks);
+  s.locate(4, 36);
+  s.print("END OF FILE");
   console.keys.wait_key();
   return ViewExit::back_to_list;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "box.hpp"
 #include "catalogue.hpp"
 #include "error.hpp"
 #include "find_prompt.hpp"
@@ -64,16 +65,7 @@ void draw_list(Console& console, Browser& b) {
   s.locate(24, 26);
   s.print("Use Arrow keys Up/Down, Page Up/Down");
 
-  s.locate(6, 32);
-  s.print(repeat(218, 1) + repeat(196, 25) + repeat(191, 1));
-  for (int row = 7; row <= 19; ++row) {
-    s.locate(row, 32);
-    s.print(repeat(179, 1));
-    s.locate(row, 58);
-    s.print(repeat(179, 1));
-  }
-  s.locate(20, 32);
-  s.print(repeat(192, 1) + repeat(196, 25) + repeat(217, 1));
+  draw_box(s, {6, 32, 25, 13}, kSingleLines);
 
   b.record = b.file->read(b.selected());
   s.color(4, 7);
@@ -81,16 +73,7 @@ void draw_list(Console& console, Browser& b) {
   s.print(zeros_as_blanks(b.record.keyword()));
 
   s.color(4, 3);
-  s.locate(1, 1);
-  s.print(repeat(201, 1) + repeat(205, 78) + repeat(187, 1));
-  for (int row = 2; row <= 24; ++row) {
-    s.locate(row, 1);
-    s.print(repeat(186, 1));
-    s.locate(row, 80);
-    s.print(repeat(186, 1));
-  }
-  s.locate(25, 1);
-  s.print(repeat(200, 1) + repeat(205, 78) + repeat(188, 1));
+  draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
 
   s.color(7, 0);
 }

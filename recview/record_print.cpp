@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "box.hpp"
 #include "message_box.hpp"
 
 namespace rec {
@@ -11,12 +12,9 @@ void printing_notice(Screen& s) {
   s.color(7, 0);
   s.clear();
   s.color(1, 2);
-  s.locate(5, 15);
-  s.print(repeat(218, 1) + repeat(196, 8) + repeat(191, 1));
-  s.locate(6, 15);
-  s.print(repeat(179, 1) + "PRINTING" + repeat(179, 1));
-  s.locate(7, 15);
-  s.print(repeat(192, 1) + repeat(196, 8) + repeat(217, 1));
+  draw_box(s, {5, 15, 8, 1}, kSingleLines);
+  s.locate(6, 16);
+  s.print("PRINTING");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(Monochrome, TheMenuBarStandsOutAndMovesVisibly) {
     const CellAttributes bar = s.attributes(6, 25), entry = s.attributes(7, 25);
     EXPECT_NE(bar, entry);
     s.send(keys::down);
-    s.settle(100);
+    s.wait_until([&] { return s.attributes(7, 25) == bar; });
     EXPECT_EQ(s.attributes(7, 25), bar) << s.screen_dump();
     EXPECT_EQ(s.attributes(6, 25), entry);
     s.send("q");
@@ -62,7 +62,7 @@ TEST(Monochrome, TheKeywordListRecordViewAndEditorKeepTheirDistinctions) {
     const CellAttributes bar = s.attributes(7, 33), entry = s.attributes(8, 33);
     EXPECT_NE(bar, entry);
     s.send(keys::down);
-    s.settle(100);
+    s.wait_until([&] { return s.attributes(8, 33) == bar; });
     EXPECT_EQ(s.attributes(8, 33), bar) << s.screen_dump();
     EXPECT_EQ(s.attributes(7, 33), entry);
 
@@ -101,7 +101,7 @@ TEST(Monochrome, TheEntryFormAndTheSortNotice) {
     }
     PtySession s(dir.path(), "recsort", {term});
     ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
-    s.settle(100);
+    s.wait_until([&] { return s.text(16, 25, 10) == "Sorting..."; });
     ASSERT_EQ(s.text(16, 25, 10), "Sorting...") << s.screen_dump();
     EXPECT_NE(s.attributes(16, 25), CellAttributes{}) << "the notice stands out from the screen left behind";
   }

@@ -72,7 +72,9 @@ TEST(TerminalEdge, TheLinuxConsoleAndTheMultiplexers) {
     EXPECT_EQ(s.text(7, 25, 34), " 1     │Vendor 1                 │");
     s.send(c.down);
     s.send(keys::page_down);
-    s.settle(100);
+    s.wait_until([&] {
+      return s.text(7, 25, 34) == " 14    │Vendor 14                │" && s.colour(8, 33) == CellColour{4, 7};
+    });
     EXPECT_EQ(s.text(7, 25, 34), " 14    │Vendor 14                │") << s.screen_dump();
     EXPECT_EQ(s.colour(8, 33), (CellColour{4, 7})) << "the bar on the second row";
     s.send(keys::enter);
@@ -124,7 +126,7 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   PtySession s(dir.path(), "recadd");
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send("Abc");
-  s.settle(100);
+  ASSERT_TRUE(s.wait_for("Abc", 5000, 0)) << s.screen_dump();
 
   // Larger: the form is painted again as it was.
   s.resize(30, 100);
@@ -132,19 +134,21 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   EXPECT_EQ(s.text(1, 56, 3), "Abc") << s.screen_dump();
   EXPECT_EQ(s.text(2, 1, 17), "      Vendor ID: ");
   s.send("def");
-  s.settle(100);
+  s.wait_until([&] { return s.text(1, 56, 6) == "Abcdef"; });
   EXPECT_EQ(s.text(1, 56, 6), "Abcdef") << s.screen_dump();
 
-  // Too small: a plain message, and keys typed meanwhile wait their turn.
+  // Too small: a plain notice, and keys typed meanwhile, which could not be
+  // seen to act, are dropped.
   s.resize(20, 60);
   ASSERT_TRUE(s.wait_for("at least 80 x 25")) << s.screen_dump();
   s.send("gh");
   s.settle(300);
   s.resize(25, 80);
-  ASSERT_TRUE(s.wait_for("Abcdefgh")) << s.screen_dump();
+  ASSERT_TRUE(s.wait_for("Vendor ID:")) << s.screen_dump();
+  EXPECT_EQ(s.text(1, 56, 9), "Abcdef   ") << s.screen_dump();
   EXPECT_EQ(s.text(2, 1, 17), "      Vendor ID: ");
   EXPECT_EQ(s.cursor_row(), 1);
-  EXPECT_EQ(s.cursor_column(), 64);
+  EXPECT_EQ(s.cursor_column(), 62);
 
   s.send(keys::ctrl_f10);
   ASSERT_TRUE(s.wait_for("Save the record ? Y/N")) << s.screen_dump();
@@ -152,7 +156,7 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   ASSERT_TRUE(s.wait_for("NEXT RECORD ?")) << s.screen_dump();
   s.send("n");
   ASSERT_TRUE(dir.wait_for_master());
-  EXPECT_EQ(dir.read("QKvend.dat"), vendors(2) + record("Abcdefgh"));
+  EXPECT_EQ(dir.read("QKvend.dat"), vendors(2) + record("Abcdef"));
   EXPECT_EQ(dir.read("QKvend.idx"), " 3 \r\n");
 }
 
@@ -170,4 +174,29 @@ TEST(TerminalEdge, TooSmallAtTheStartThenTheScreenOnceLargeEnough) {
   EXPECT_EQ(s.screen_dump().find("at least 80 x 25"), std::string::npos);
   s.send(keys::esc);
   EXPECT_TRUE(dir.wait_for_master());
+}
+
+TEST(TerminalEdge, TheTooSmallNoticeFitsItsWindowDropsKeysAndCtrlCEnds) {
+  DataDir dir;
+  PtySession s(dir.path(), "master", {}, 20, 70);
+  ASSERT_TRUE(s.wait_for("Ctrl+C")) << s.screen_dump();
+  EXPECT_EQ(s.text(1, 1, 70), "This program needs a terminal of at least 80 x 25; this one is        ") << s.screen_dump();
+  EXPECT_EQ(s.text(2, 1, 70), "70 x 20. Please enlarge it, or press Ctrl+C to end the program.       ");
+  // A Q typed now must not quit the menu the moment it can be seen.
+  s.send("q");
+  s.settle(300);
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for("MAIN MENU")) << s.screen_dump();
+  s.settle(200);
+  EXPECT_TRUE(s.running());
+
+  s.resize(20, 70);
+  ASSERT_TRUE(s.wait_for("Ctrl+C")) << s.screen_dump();
+  s.send("\x03");
+  EXPECT_EQ(s.wait_exit(), 128 + SIGINT);
+  const termios now = s.modes(), before = s.modes_at_start();
+  EXPECT_EQ(now.c_lflag, before.c_lflag) << "the terminal's modes given back";
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_EQ(dir.master_starts(), 0);
 }

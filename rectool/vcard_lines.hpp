@@ -1,0 +1,49 @@
+#pragma once
+// The content lines of a vCard file, as phones and mail clients write them
+// (versions 2.1, 3.0 and 4.0): folded lines joined, the name, the
+// parameters and the value taken apart, quoted-printable and other
+// character sets turned into UTF-8.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rec::tool {
+
+struct ContentLine {
+  long line = 0;             // where it begins in the file
+  std::string name;          // upper case, without a group ("item1.")
+  std::set<std::string> types;  // TYPE values, lower case (2.1's bare ones too)
+  std::string value_type;    // VALUE, lower case
+  std::string encoding;      // ENCODING, lower case ("quoted-printable", "b", ...)
+  std::string charset;       // CHARSET as given
+  int field = 0;             // our X-RECMENU-FIELD, 0 when absent or not a number
+  std::string value;         // quoted-printable and the character set undone; escapes kept
+};
+
+// Splits a file into logical lines and parses each. A malformed line (no
+// colon, a parameter quote never closed, an unknown character set) throws
+// ImportError naming file_name and the line.
+class ContentLineReader {
+ public:
+  ContentLineReader(std::string_view text, std::string file_name);
+  // False at the end; empty lines are passed over.
+  bool next(ContentLine& out);
+
+ private:
+  bool next_physical(std::string_view& line, long& number);
+  std::string_view text_;
+  std::string file_;
+  size_t at_ = 0;
+  long line_ = 0;
+  std::string logical_;
+};
+
+// The text of a value with \\ \, \; \n (and \N) undone.
+std::string vcard_unescaped(std::string_view value);
+
+// A structured value's components (split at unescaped semicolons), each a
+// list of values (split at unescaped commas), each unescaped.
+std::vector<std::vector<std::string>> vcard_components(std::string_view value);
+
+}  // namespace rec::tool

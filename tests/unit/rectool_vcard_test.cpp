@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "rectool_fixture.hpp"
+#include "record.hpp"
+#include "vcard_lines.hpp"
+
+using namespace rec;
+using namespace rec::tool;
+using namespace rec::tool::test;
+using rec::test::record_bytes;
+
+namespace {
+
+const char* file_of(int t) { return t == 1 ? "QKaddr.dat" : t == 7 ? "QKvend.dat" : t == 8 ? "QKcust.dat" : "QKmembr.dat"; }
+
+class RectoolVcard : public ToolDir {
+ protected:
+  Outcome export_vcard(int t) {
+    return run([&](Streams s) { return run_export(h.files, t, DataFormat::vcard, "", s); });
+  }
+  Outcome import_vcard(int t, const std::string& text) { return import_text("in.vcf", text, t); }
+  // Field k (0 the keyword) of record n, trailing blanks trimmed.
+  std::string slot(int t, long n, int k) {
+    const std::string bytes = h.read_file(file_of(t)).substr(static_cast<size_t>((n - 1) * kRecordSize), kRecordSize);
+    std::string s = bytes.substr(static_cast<size_t>(Record::slot_offset(k)), static_cast<size_t>(Record::slot_width(k)));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+};
+
+std::string crlf(const std::string& lf_text) {
+  std::string out;
+  for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Records as the programs write them: any byte but zero, blank-padded.
+std::string random_records(std::mt19937& random, int count) {
+  std::string out;
+  for (int r = 0; r < count; ++r) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const int width = Record::slot_width(slot);
+      const int length = static_cast<int>(random() % 4) == 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(width + 1));
+      std::string text;
+      for (int i = 0; i < length; ++i)
+        text += static_cast<char>(random() % 3 == 0 ? ' ' : 1 + random() % 255);
+      text.resize(static_cast<size_t>(width), ' ');
+      out += text;
+    }
+  }
+  return out;
+}
+
+TEST_F(RectoolVcard, EveryRecordComesBackTheSameFromAnEmptyDirectory) {
+  std::mt19937 random(15);
+  for (const int t : {1, 7, 8, 10}) {
+    std::string records = random_records(random, 200);
+    // The corners: all blank, and every field full.
+    records += record_bytes("");
+    std::string full(kRecordSize, 'x');
+    records += full;
+    h.write_file(file_of(t), records);
+    const Outcome out = export_vcard(t);
+    ASSERT_FALSE(out.failed()) << out.error;
+    std::filesystem::remove(h.dir() / file_of(t));
+    const Outcome in = import_vcard(t, out.out);
+    ASSERT_FALSE(in.failed()) << "template " << t << ": " << in.error;
+    EXPECT_EQ(in.notices, "") << "template " << t;
+    EXPECT_EQ(h.read_file(file_of(t)), records) << "template " << t;
+  }
+}
+
+TEST_F(RectoolVcard, TheWriterKeepsToRfc6350) {
+  std::mt19937 random(6350);
+  h.write_file("QKaddr.dat", random_records(random, 300));
+  const std::string text = export_vcard(1).out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    const std::string line = text.substr(at, end - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    EXPECT_LE(line.size(), 75u) << line;
+    // A fold never falls inside a character.
+    if (line.starts_with(" ")) {
+      EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+    }
+    at = end + 2;
+  }
+  ContentLineReader lines(text, "out");
+  ContentLine p;
+  std::string previous;
+  int cards = 0;
+  while (lines.next(p)) {
+    if (previous == "BEGIN") {
+      EXPECT_EQ(p.name + ":" + p.value, "VERSION:4.0");
+      ++cards;
+    }
+    const size_t components = vcard_components(p.value).size();
+    if (p.name == "N") {
+      EXPECT_EQ(components, 5u);
+    } else if (p.name == "ADR") {
+      EXPECT_EQ(components, 7u);
+    }
+    previous = p.name;
+  }
+  EXPECT_EQ(cards, 300);
+}
+
+TEST_F(RectoolVcard, ACardAsWritten) {
+  std::string r = record_bytes("Doe, John", {"John", "Doe", "", "Smith; Sons", "555-1234", "", "", "", "", "1 High St", "Leeds"});
+  // The note: a character of three octets across the 75-octet line end.
+  r.replace(25 + 40 * 15, 40, std::string(40, 'n'));
+  r.replace(25 + 40 * 16, 40, std::string(8, 'm') + "\xCD" + std::string(31, ' '));
+  h.write_file("QKaddr.dat", r);
+  const Outcome o = export_vcard(1);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(o.out, crlf("BEGIN:VCARD\n"
+                        "VERSION:4.0\n"
+                        "FN:John Doe\n"
+                        "N:Doe;John;;;\n"
+                        "X-RECMENU-KEYWORD:Doe\\, John\n"
+                        "ORG;X-RECMENU-FIELD=4:Smith\\; Sons\n"
+                        "TEL;TYPE=home,voice;X-RECMENU-FIELD=5:555-1234\n"
+                        "ADR;TYPE=home;X-RECMENU-FIELD=10:;;1 High St\\nLeeds;;;;\n"
+                        "NOTE;X-RECMENU-FIELD=16:" + std::string(40, 'n') + "\\n" + std::string(8, 'm') + "\n"
+                        " \u2550\n"
+                        "END:VCARD\n"));
+}
+
+TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) {
+  // Made by hand after the examples of RFC 6350 (4.0) and RFC 2426 (3.0),
+  // and as phones write 2.1: quoted-printable, character sets, groups.
+  const std::string rfc6350 = crlf(
+      "BEGIN:VCARD\n"
+      "VERSION:4.0\n"
+      "FN:Simon Perreault\n"
+      "N:Perreault;Simon;;;ing. jr,M.Sc.\n"
+      "BDAY:--0203\n"
+      "GENDER:M\n"
+      "ORG;TYPE=work:Viagenie\n"
+      "ADR;TYPE=work:;Suite D2-630;2875 Laurier;\n"
+      " Quebec;QC;G1V 2M2;Canada\n"
+      "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\n"
+      "TEL;VALUE=uri;TYPE=\"work,cell,voice,video,text\":tel:+1-418-262-6501\n"
+      "EMAIL;TYPE=work:simon.perreault@viagenie.ca\n"
+      "GEO;TYPE=work:geo:46.772673,-71.282945\n"
+      "URL;TYPE=home:http://nomis80.org\n"
+      "END:VCARD\n");
+  const std::string phone = crlf(
+      "BEGIN:VCARD\n"
+      "VERSION:2.1\n"
+      "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen;;Dr.;\n"
+      "FN;CHARSET=ISO-8859-1:J\xFCrgen M\xFCller\n"
+      "TEL;HOME;FAX:+49 30 7654321\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:Erste Zeile=0D=0AThe second line is long enough to need=\n"
+      " two fields\n"
+      "item1.EMAIL;type=INTERNET:j@example.de\n"
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:\n"
+      " /9j/4AAQSkZJRgABAQ\n"
+      " AAAQABAAD\n"
+      "\n"
+      "END:VCARD\n");
+  Outcome o = import_vcard(1, rfc6350 + phone);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(slot(1, 1, 0), "Simon Perreault");
+  EXPECT_EQ(slot(1, 1, 1), "Simon");
+  EXPECT_EQ(slot(1, 1, 2), "Perreault, ing. jr M.Sc.");
+  EXPECT_EQ(slot(1, 1, 4), "Viagenie");
+  EXPECT_EQ(slot(1, 1, 6), "+1-418-656-9254;ext=102");
+  EXPECT_EQ(slot(1, 1, 5), "+1-418-262-6501");  // the only telephone field left
+  EXPECT_EQ(slot(1, 1, 9), "simon.perreault@viagenie.ca");
+  EXPECT_EQ(slot(1, 1, 12), "Suite D2-630");
+  EXPECT_EQ(slot(1, 1, 13), "2875 Laurier, Quebec, QC G1V 2M2, Canada");
+  EXPECT_EQ(slot(1, 2, 0), "J\x81rgen M\x81ller");
+  EXPECT_EQ(slot(1, 2, 1), "Dr. J\x81rgen");
+  EXPECT_EQ(slot(1, 2, 2), "M\x81ller");
+  EXPECT_EQ(slot(1, 2, 7), "+49 30 7654321");
+  EXPECT_EQ(slot(1, 2, 9), "j@example.de");
+  EXPECT_EQ(slot(1, 2, 16), "Erste Zeile");
+  EXPECT_EQ(slot(1, 2, 17), "The second line is long enough to need");
+  EXPECT_EQ(slot(1, 2, 18), "two fields");
+  EXPECT_EQ(o.notices,
+            "in.vcf:5: card 1: dropped BDAY\n"
+            "in.vcf:6: card 1: dropped GENDER\n"
+            "in.vcf:13: card 1: dropped GEO\n"
+            "in.vcf:14: card 1: dropped URL\n"
+            "in.vcf:24: card 2: dropped PHOTO\n");
+
+  // The same cards where fewer fields wait for them.
+  o = import_vcard(7, rfc6350);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(slot(7, 1, 3), "Viagenie");
+  EXPECT_EQ(slot(7, 1, 6), "Suite D2-630");
+  EXPECT_EQ(slot(7, 1, 7), "2875 Laurier, Quebec, QC G1V 2M2, Canada");
+  EXPECT_EQ(slot(7, 1, 8), "+1-418-656-9254;ext=102");
+  EXPECT_EQ(slot(7, 1, 9), "+1-418-262-6501");
+  EXPECT_NE(o.notices.find("in.vcf:4: card 1: dropped N\n"), std::string::npos) << o.notices;
+  EXPECT_NE(o.notices.find("in.vcf:12: card 1: dropped EMAIL\n"), std::string::npos) << o.notices;
+}
+
+TEST_F(RectoolVcard, ARfc2426CardIntoCustomersWithTheSecondOfTwoValuesDropped) {
+  const Outcome o = import_vcard(8, crlf("BEGIN:vCard\n"
+                                          "VERSION:3.0\n"
+                                          "FN:Frank Dawson\n"
+                                          "ORG:Lotus Development Corporation\n"
+                                          "ADR;TYPE=WORK,POSTAL,PARCEL:;;6544 Battleford Drive\n"
+                                          " ;Raleigh;NC;27613-3502;U.S.A.\n"
+                                          "TEL;TYPE=VOICE,MSG,WORK:+1-919-676-9515\n"
+                                          "TEL;TYPE=FAX,WORK:+1-919-676-9564\n"
+                                          "TEL;TYPE=VOICE:+1-919-676-0000\n"
+                                          "TITLE:Director\\, Research and Development\\; and a title too long\n"
+                                          "END:vCard\n"));
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(slot(8, 1, 0), "Frank Dawson");
+  EXPECT_EQ(slot(8, 1, 3), "Lotus Development Corporation");
+  EXPECT_EQ(slot(8, 1, 4), "6544 Battleford Drive");
+  EXPECT_EQ(slot(8, 1, 5), "Raleigh, NC 27613-3502, U.S.A.");
+  EXPECT_EQ(slot(8, 1, 6), "+1-919-676-9515");
+  EXPECT_EQ(slot(8, 1, 7), "+1-919-676-9564");
+  EXPECT_EQ(o.notices,
+            "in.vcf:9: card 1: dropped TEL: no field left for it on this card\n"
+            "in.vcf:10: card 1: dropped TITLE\n");
+}
+
+TEST_F(RectoolVcard, LongValuesAreCutAndToldAndManyCardsAreRead) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i)
+    text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card " + std::to_string(i) + "\r\nEND:VCARD\r\n";
+  // A note of a megabyte, folded as a writer would fold it.
+  std::string note = "NOTE:";
+  for (int i = 0; note.size() < (1 << 20); ++i) note += "word" + std::to_string(i % 10) + " ";
+  std::string folded;
+  for (size_t at = 0; at < note.size(); at += 74) folded += (at ? " " : "") + note.substr(at, 74) + "\r\n";
+  text += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + std::string(30, 'k') + "\r\nTITLE:" + std::string(45, 't') + "\r\n" +
+          folded + "END:VCARD\r\n";
+  const Outcome o = import_vcard(1, text);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("QKaddr.dat").size(), 10001u * kRecordSize);
+  EXPECT_EQ(slot(1, 10000, 0), "Card 9999");
+  EXPECT_EQ(slot(1, 10001, 0), std::string(25, 'k'));
+  EXPECT_EQ(slot(1, 10001, 3), std::string(40, 't'));
+  EXPECT_EQ(slot(1, 10001, 16), "word0 word1 word2 word3 word4 word5");
+  EXPECT_EQ(slot(1, 10001, 23), "word2 word3 word4 word5 word6 word7");
+  EXPECT_EQ(o.notices,
+            "in.vcf:40004: card 10001: TITLE cut to 40 characters for field 3 (Title:); 5 left out\n"
+            "in.vcf:40005: card 10001: NOTE cut: 1048284 characters beyond field 16 (Note:) and the fields beneath it left out\n"
+            "in.vcf:40003: card 10001: FN cut to 25 characters for the keyword; 5 left out\n");
+}
+
+TEST_F(RectoolVcard, AFoldInsideACharacterIsJoinedWhole) {
+  const Outcome o = import_vcard(1, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\nNOTE:caf\xC3\r\n \xA9\r\nEND:VCARD\r\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(slot(1, 1, 16), "caf\x82");
+}
+
+TEST_F(RectoolVcard, ACardThatCannotBeReadIsRefusedWithItsLineAndNothingIsWritten) {
+  const std::string old = record_bytes("kept");
+  const std::string head = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\n";
+  // Each behind a good card of four lines.
+  const struct {
+    std::string text, error;
+  } cases[] = {
+      {head, "in.vcf:5: card 2: the card begun here has no END:VCARD"},
+      {head + head + "END:VCARD\r\n", "in.vcf:8: card 2: BEGIN:VCARD inside the card begun on line 5, which has no END:VCARD"},
+      {"BEGIN:VCARD\r\nVERSION:5.0\r\nEND:VCARD\r\n", "in.vcf:6: card 2: VERSION 5.0 is not one this reader takes (2.1, 3.0 or 4.0)"},
+      {head + "TEL;TYPE=\"work,voice:555\r\nEND:VCARD\r\n", "in.vcf:8: a parameter value whose quote is never closed"},
+      {head + "NOTE:ok\r\nTITLE:\xE4\xB8\xAD\r\nEND:VCARD\r\n", "in.vcf:9: field 3 (Title:): character 1, '\xE4\xB8\xAD' (U+4E2D), has no code page 437 form"},
+      {head + "TITLE:\xFF\r\nEND:VCARD\r\n", "in.vcf:8: field 3 (Title:): character 1 is not valid UTF-8"},
+      {head + "TITLE;CHARSET=X-NONE:a\r\nEND:VCARD\r\n", "in.vcf:8: the value is not text in the character set X-NONE, or that set is not known here"},
+      {head + "no colon here\r\nEND:VCARD\r\n", "in.vcf:8: a line without the colon that ends a property's name"},
+      {"FN:A\r\n", "in.vcf:5: text outside a card, which begins with BEGIN:VCARD"},
+  };
+  for (const auto& c : cases) {
+    h.write_file("QKaddr.dat", old);
+    const Outcome o = import_vcard(1, head + "END:VCARD\r\n" + c.text);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.notices, "");
+    EXPECT_EQ(h.read_file("QKaddr.dat"), old);
+  }
+}
+
+TEST_F(RectoolVcard, ATemplateWithoutAMappingIsRefused) {
+  h.write_file("qkbook.dat", record_bytes("book"));
+  const std::string error = "template 2 (Books) has no vCard mapping; vCards are written and read for templates 1 "
+                            "(Address book), 7 (Vendors), 8 (Customers) and 10 (Club members)";
+  EXPECT_EQ(export_vcard(2).error, error);
+  const Outcome o = import_vcard(2, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\n");
+  EXPECT_EQ(o.error, error);
+  EXPECT_EQ(h.read_file("qkbook.dat"), record_bytes("book"));
+}
+
+}  // namespace
