@@ -39,7 +39,7 @@ void expect_bar_apart_and_moving(PtySession& s, int row, int column) {
   const CellAttributes bar = s.attributes(row, column), entry = s.attributes(row + 1, column);
   EXPECT_NE(bar, entry);
   s.send(keys::down);
-  s.settle(100);
+  s.wait_until([&] { return s.attributes(row + 1, column) == bar; });
   EXPECT_EQ(s.attributes(row + 1, column), bar) << s.screen_dump();
   EXPECT_EQ(s.attributes(row, column), entry);
 }
@@ -102,7 +102,7 @@ TEST(Monochrome, TheEntryFormAndTheSortNotice) {
     }
     PtySession s(dir.path(), "recsort", {term});
     ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
-    s.settle(100);
+    s.wait_until([&] { return s.text(16, 25, 10) == "Sorting..."; });
     ASSERT_EQ(s.text(16, 25, 10), "Sorting...") << s.screen_dump();
     EXPECT_NE(s.attributes(16, 25), CellAttributes{}) << "the notice stands out from the screen left behind";
   }
