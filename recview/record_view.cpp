@@ -69,7 +69,7 @@ ViewExit run_record_view(Console& console, Browser& b) {
     // An extended key reads as a single 0 here, so Down (80, the code of
     // "P") can never start printing.
     switch (console.keys.wait_char()) {
-      case 27: return ViewExit::back_to_list;
+      case key::esc: return ViewExit::back_to_list;
       case 'e':
       case 'E': return run_record_edit(console, b);
       case 'p':
