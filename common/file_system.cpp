@@ -5,12 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 namespace rec {
+
+ssize_t FileSystem::pwritev(int fd, const iovec* pieces, int count, off_t at) {
+  size_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const ssize_t put = pwrite(fd, pieces[i].iov_base, pieces[i].iov_len, at + static_cast<off_t>(done));
+    if (put < 0) return -1;
+    done += static_cast<size_t>(put);
+    if (static_cast<size_t>(put) != pieces[i].iov_len) break;
+  }
+  return static_cast<ssize_t>(done);
+}
+
 namespace {
 
 class PosixFiles final : public FileSystem {
@@ -39,6 +52,28 @@ class PosixFiles final : public FileSystem {
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return -1;
       done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+  }
+  // Like pwrite: on until everything is written or a call fails.
+  ssize_t pwritev(int fd, const iovec* pieces, int count, off_t at) override {
+    std::vector<iovec> rest;
+    size_t done = 0;
+    while (count > 0) {
+      const ssize_t r = ::pwritev(fd, pieces, std::min(count, IOV_MAX), at + static_cast<off_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+      size_t left = static_cast<size_t>(r);
+      while (count > 0 && left >= pieces->iov_len) left -= pieces++->iov_len, --count;
+      if (count > 0 && left > 0) {  // a piece written in part: the rest of it goes next
+        std::vector<iovec> next(pieces, pieces + count);
+        next[0].iov_base = static_cast<char*>(next[0].iov_base) + left;
+        next[0].iov_len -= left;
+        rest.swap(next);
+        pieces = rest.data();
+      }
     }
     return static_cast<ssize_t>(done);
   }

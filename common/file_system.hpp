@@ -4,6 +4,7 @@
 // Calls follow POSIX: -1 with errno set on failure.
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ class FileSystem {
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   virtual ssize_t pread(int fd, void* buf, size_t n, off_t at) = 0;
   virtual ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) = 0;
+  // The pieces written one after another from the offset on. By default
+  // each piece through pwrite, so a wrapper that fails pwrite fails this
+  // too; the real files write them in one call.
+  virtual ssize_t pwritev(int fd, const iovec* pieces, int count, off_t at);
   virtual off_t size(int fd) = 0;
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;

@@ -21,7 +21,8 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-constexpr int kFreshFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+// Readable too: the sort reads back what it has written.
+constexpr int kFreshFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
 
 }  // namespace
 

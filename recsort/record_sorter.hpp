@@ -12,23 +12,20 @@
 #include <vector>
 
 #include "file_system.hpp"
+#include "ordered_copy.hpp"
 #include "scratch_file.hpp"
 
 namespace rec {
 
 inline constexpr const char* kScratchFileName = "temp.dat";
 
-// The memory the sort copies through, in records.
+// The memory the sort works through, in records.
 struct SortBuffers {
-  // One read of the record file while scanning it: small, so that the
-  // copy out of the page cache stays in the processor's cache.
+  // One read of the record file while its keys are read: small, so that
+  // the copy out of the page cache stays in the processor's cache.
   std::size_t chunk_records = 64;
-  // Sorted records gathered before they are written (48 MB): a file of up
-  // to two such batches is sorted with two scans of it.
-  std::size_t batch_records = 51200;
-  // Beyond this many batches a scan per batch costs more than reading the
-  // records one by one, which is what is done then.
-  std::size_t max_scans = 4;
+  // The buffer the records are copied through (ordered_copy.hpp).
+  std::size_t bucket_records = kBucketRecords;
 };
 
 class RecordSorter {
@@ -55,10 +52,6 @@ class RecordSorter {
   void close_file(int& fd, const std::string& name);
   // The record numbers (from 0) in sorted order.
   std::vector<std::uint32_t> sorted_order(std::uint64_t count);
-  void copy_by_scans(std::vector<std::uint32_t> order);
-  void copy_by_reads(const std::vector<std::uint32_t>& order);
-  void read_exactly(unsigned char* to, std::uint64_t records, std::uint64_t first);
-  void write_exactly(const unsigned char* from, std::uint64_t records, std::uint64_t first);
 
   FileSystem& files_;
   std::string record_name_;

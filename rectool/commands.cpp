@@ -11,6 +11,9 @@
 #include "file_names.hpp"
 #include "finder.hpp"
 #include "importer.hpp"
+#include "mail_merge.hpp"
+#include "page_output.hpp"
+#include "record_selection.hpp"
 #include "record_source.hpp"
 #include "template_choice.hpp"
 #include "vcard_mapping.hpp"
@@ -42,17 +45,18 @@ void refuse_output_over(const std::string& out_path, const std::string& record_f
 }  // namespace
 
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& out_path, Streams streams) {
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match) {
   const Template& t = choose_template(files, template_number);
   const DataFormat chosen = format_for(out_path, format);
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  const RecordSelection selected(match);
   require_record_file(files, t);
   if (out_path.empty() || out_path == "-") {
-    export_records(files, t, chosen, streams.out, streams.notices);
+    export_records(files, t, chosen, streams.out, streams.notices, selected);
   } else {
     refuse_output_over(out_path, record_file_of(files, t));
     FileSink file(files, out_path);
-    export_records(files, t, chosen, file, streams.notices);
+    export_records(files, t, chosen, file, streams.notices, selected);
     file.close();
   }
   return 0;
@@ -74,6 +78,38 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
     if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
   }
   streams.out.write(line + "\n");
+  return 0;
+}
+
+int run_format(FileSystem& files, std::optional<int> template_number, const std::string& template_path,
+               const std::string& template_name, const std::optional<std::string>& match, Printer* printer,
+               Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const RecordSelection selected(match);
+  const MergeTemplate letter(t, read_import_file(files, template_path, template_name), template_name);
+  require_record_file(files, t);
+  RecordSource source(files, record_file_of(files, t));
+  std::string text;
+  for_each_record(source, [&](long, const unsigned char* bytes) {
+    if (selected(bytes)) letter.fill(text, bytes);
+  });
+  deliver(text, {streams.out, printer});
+  if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
+  return 0;
+}
+
+int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
+               const std::optional<std::string>& match, Printer* printer, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const RecordSelection selected(match);
+  LabelSheet sheet(layout, label_lines(t, layout));
+  require_record_file(files, t);
+  RecordSource source(files, record_file_of(files, t));
+  for_each_record(source, [&](long, const unsigned char* bytes) {
+    if (selected(bytes)) sheet.add(bytes);
+  });
+  deliver(sheet.finish(), {streams.out, printer});
+  if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
   return 0;
 }
 

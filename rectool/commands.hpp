@@ -6,6 +6,8 @@
 
 #include "data_format.hpp"
 #include "file_system.hpp"
+#include "labels.hpp"
+#include "printer.hpp"
 #include "text_sink.hpp"
 
 namespace rec::tool {
@@ -16,13 +18,22 @@ struct Streams {
 };
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
+// With match, only the records find would list for it.
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& out_path, Streams streams);
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match = std::nullopt);
 // input_name is how messages name the file (as the user gave it).
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams);
 // 1 when no record holds the text.
 int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams);
+// The letter in template_path filled once per record (of match, when
+// given), to streams.out or, with a printer, to the printer.
+int run_format(FileSystem& files, std::optional<int> template_number, const std::string& template_path,
+               const std::string& template_name, const std::optional<std::string>& match, Printer* printer,
+               Streams streams);
+// Mailing labels of the records (of match, when given), as run_format.
+int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
+               const std::optional<std::string>& match, Printer* printer, Streams streams);
 // 1 when any problem is found.
 int run_check(FileSystem& files, Streams streams);
 

@@ -118,6 +118,13 @@ bool append_cp437(std::string& out, std::string_view utf8, std::string& problem)
   return true;
 }
 
+size_t prefix_bytes(std::string_view utf8, long n) {
+  size_t i = 0;
+  for (; i < utf8.size(); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && n-- == 0) break;
+  return i;
+}
+
 long count_characters(std::string_view utf8) {
   long n = 0;
   for (char ch : utf8)

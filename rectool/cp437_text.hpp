@@ -18,5 +18,8 @@ bool append_cp437(std::string& out, std::string_view utf8, std::string& problem)
 
 // How many characters a UTF-8 text holds (for columns in messages).
 long count_characters(std::string_view utf8);
+// The length in bytes of the first n characters of a UTF-8 text (all of it
+// when it holds fewer).
+size_t prefix_bytes(std::string_view utf8, long n);
 
 }  // namespace rec::tool

@@ -34,33 +34,37 @@ void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
   out += "\r\n";
 }
 
-long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices) {
+long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
+                    const RecordSelection& selected) {
   RecordSource source(files, record_file_of(files, t));
   std::string buffer;
   buffer.reserve(kFlushAt + 8192);
+  long written = 0;
+  // Each selected record in turn, the buffer passed on as it fills.
+  auto each = [&](auto&& append) {
+    for_each_record(source, [&](long n, const unsigned char* bytes) {
+      if (!selected(bytes)) return;
+      append(n, bytes);
+      ++written;
+      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
+    });
+  };
   if (format == DataFormat::csv) {
     buffer += csv_header(t);
-    for_each_record(source, [&](long n, const unsigned char* bytes) {
-      append_csv_row(buffer, n, bytes);
-      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
-    });
+    each([&](long n, const unsigned char* bytes) { append_csv_row(buffer, n, bytes); });
   } else if (format == DataFormat::vcard) {
-    for_each_record(source, [&](long, const unsigned char* bytes) {
-      append_vcard(buffer, t, bytes);
-      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
-    });
+    each([&](long, const unsigned char* bytes) { append_vcard(buffer, t, bytes); });
   } else {
     buffer += '[';
-    for_each_record(source, [&](long n, const unsigned char* bytes) {
-      buffer += n == 1 ? "\n" : ",\n";
+    each([&](long n, const unsigned char* bytes) {
+      buffer += written == 0 ? "\n" : ",\n";
       buffer += json_record(n, bytes);
-      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
     });
-    buffer += source.count() == 0 ? "]\n" : "\n]\n";
+    buffer += written == 0 ? "]\n" : "\n]\n";
   }
   out.write(buffer);
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
-  return source.count();
+  return written;
 }
 
 }  // namespace rec::tool

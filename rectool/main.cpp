@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "device_printer.hpp"
 #include "error.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   // files as they were, not as a signal that kills us halfway.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  CLI::App app{"rectool: export, import, find and check the records of the card-file programs", "rectool"};
+  CLI::App app{"rectool: export, import, find and check the records of the card-file programs, and print letters and labels from them", "rectool"};
   app.footer(kFooter);
   app.set_version_flag("--version", std::string("rectool ") + RECMENU_VERSION);
   app.require_subcommand(1);
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV, JSON or vCard");
   export_command->add_option("--format", format_name, "csv, json or vcard (default: by -o's extension, else csv)")->check(format_choice);
   export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
+  std::string match_text;
+  const char* match_help = "only the records find would list for TEXT";
+  export_command->add_option("--match", match_text, match_help)->type_name("TEXT");
 
   std::string input_path;
   auto* import_command = app.add_subcommand("import", "append the records of a CSV, JSON or vCard file (all or none)");
@@ -74,6 +78,26 @@ int main(int argc, char** argv) {
   std::string text;
   auto* find_command = app.add_subcommand("find", "list the records whose keyword or a field holds TEXT (case folded as the sort folds it)");
   find_command->add_option("TEXT", text, "the text to look for")->required();
+
+  std::string letter_path;
+  bool print = false;
+  const char* print_help = "to the printer recview prints to (RECVIEW_PRINTER), not standard output";
+  auto* format_command = app.add_subcommand("format", "fill a letter once per record: {{keyword}}, {{1}} to {{23}}, {{Caption}}");
+  // Only the long form: -t stays the template number, before or after the command.
+  format_command->add_option("--template", letter_path, "the letter to fill (- for standard input)")->required()->type_name("FILE");
+  format_command->add_option("--match", match_text, match_help)->type_name("TEXT");
+  format_command->add_flag("--print", print, print_help);
+
+  rec::tool::LabelLayout layout;
+  auto* labels_command = app.add_subcommand("labels", "lay the records out as mailing labels, several across");
+  labels_command->add_option("--across", layout.across, "labels across the page")->capture_default_str();
+  labels_command->add_option("--width", layout.width, "columns of one label")->capture_default_str();
+  labels_command->add_option("--height", layout.height, "lines of one label, its margin included")->capture_default_str();
+  labels_command->add_option("--gap", layout.gap, "columns between labels")->capture_default_str();
+  labels_command->add_option("--page-width", layout.page_width, "columns of the page")->capture_default_str();
+  labels_command->add_option("--fields", layout.fields, "a label's lines, as field numbers or keyword; 1+2 shares a line (default: the name and address)")->type_name("LIST");
+  labels_command->add_option("--match", match_text, match_help)->type_name("TEXT");
+  labels_command->add_flag("--print", print, print_help);
 
   auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
 
@@ -89,14 +113,22 @@ int main(int argc, char** argv) {
   std::optional<int> chosen;
   if (template_option->count() > 0) chosen = template_number;
   const auto format = rec::tool::format_named(format_name);
+  std::optional<std::string> match;
+  for (const auto* command : {export_command, format_command, labels_command})
+    if (command->count("--match") > 0) match = match_text;
+  rec::DevicePrinter device_printer;
+  rec::Printer* printer = print ? &device_printer : nullptr;
 
   try {
     const std::string output = callers_path(out_path);
     const std::string input = callers_path(input_path);
+    const std::string letter = callers_path(letter_path);
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
     rec::FileSystem& files = rec::posix_files();
-    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams);
+    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match);
+    if (*format_command) return rec::tool::run_format(files, chosen, letter, letter_path, match, printer, streams);
+    if (*labels_command) return rec::tool::run_labels(files, chosen, layout, match, printer, streams);
     if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);

@@ -38,13 +38,6 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// The byte length of the first n characters.
-size_t prefix_bytes(std::string_view utf8, long n) {
-  size_t i = 0;
-  for (; i < utf8.size(); ++i)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && n-- == 0) break;
-  return i;
-}
 
 std::vector<std::string> types_of(const VcardEntry& e) {
   std::vector<std::string> out;

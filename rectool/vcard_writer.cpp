@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "cp437_text.hpp"
-#include "record.hpp"
+#include "shown_text.hpp"
 #include "vcard_mapping.hpp"
 
 namespace rec::tool {
@@ -11,21 +10,10 @@ namespace {
 
 constexpr size_t kLineOctets = 75;
 
-// A slot's text in UTF-8, trailing blanks and zero bytes trimmed; a zero
-// byte inside is the blank the screens show for it.
-std::string slot_text(const unsigned char* bytes, int slot) {
-  const unsigned char* p = bytes + Record::slot_offset(slot);
-  int n = Record::slot_width(slot);
-  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-  std::string out;
-  for (int i = 0; i < n; ++i) out.append(p[i] == 0 ? std::string_view(" ") : utf8_of(p[i]));
-  return out;
-}
-
 // The texts of the fields an entry spans, empty ones at the end left out.
 std::vector<std::string> lines_of(const Template& t, const unsigned char* bytes, int field) {
   std::vector<std::string> lines;
-  for (int k = field; k < field + vcard_span(t, field); ++k) lines.push_back(slot_text(bytes, k));
+  for (int k = field; k < field + vcard_span(t, field); ++k) lines.push_back(shown_text(bytes, k));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -81,11 +69,11 @@ void append_folded(std::string& out, std::string_view line) {
 
 void append_vcard(std::string& out, const Template& t, const unsigned char* bytes) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  const std::string keyword = slot_text(bytes, 0);
+  const std::string keyword = shown_text(bytes, 0);
   std::string given, family;
   for (const VcardEntry& e : vcard_entries(t)) {
-    if (e.shape == VcardShape::given_name) given = slot_text(bytes, e.field);
-    if (e.shape == VcardShape::family_name) family = slot_text(bytes, e.field);
+    if (e.shape == VcardShape::given_name) given = shown_text(bytes, e.field);
+    if (e.shape == VcardShape::family_name) family = shown_text(bytes, e.field);
   }
   std::string full_name = given;
   if (!given.empty() && !family.empty()) full_name += ' ';

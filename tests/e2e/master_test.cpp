@@ -47,7 +47,7 @@ TEST(Master, ChoosingATemplateAndViewStartsRecviewWithItsNumber) {
   EXPECT_FALSE(s.cursor_visible());
 
   s.send(keys::down);
-  s.settle(100);
+  s.wait_until([&] { return s.colour(7, 25) == CellColour{4, 7}; });
   EXPECT_EQ(s.colour(7, 25), (CellColour{4, 7})) << s.screen_dump();
   s.send("v");
   ASSERT_TRUE(wait_for_file(dir, "recview-started")) << s.screen_dump();
@@ -96,7 +96,7 @@ TEST(Master, RoundTripThroughTheRealRecview) {
   ASSERT_TRUE(s.wait_for("<ESC> BACK TO THE MENU")) << s.screen_dump();
   s.send(keys::esc);
   ASSERT_TRUE(s.wait_for("MAIN MENU")) << s.screen_dump();
-  s.settle(100);
+  s.wait_until([&] { return s.colour(7, 25) == CellColour{4, 7}; });
   EXPECT_EQ(s.colour(7, 25), (CellColour{4, 7})) << s.screen_dump();  // back on Books
   EXPECT_FALSE(s.cursor_visible());
   s.send("q");

@@ -43,6 +43,33 @@ int pc_colour(int curses_index) {
   return to_pc[curses_index % 8] + (curses_index >= 8 ? 8 : 0);
 }
 
+// The modes a shell leaves a terminal in: canonical input, echo, signals.
+// The pseudo-terminal is made with them, so the baseline a test compares
+// against is known and cannot be read after the program changed it.
+termios shell_modes() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON | IUTF8;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | HUPCL;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+  t.c_cc[VINTR] = 0x03;
+  t.c_cc[VQUIT] = 0x1c;
+  t.c_cc[VERASE] = 0x7f;
+  t.c_cc[VKILL] = 0x15;
+  t.c_cc[VEOF] = 0x04;
+  t.c_cc[VSTART] = 0x11;
+  t.c_cc[VSTOP] = 0x13;
+  t.c_cc[VSUSP] = 0x1a;
+  t.c_cc[VREPRINT] = 0x12;
+  t.c_cc[VWERASE] = 0x17;
+  t.c_cc[VLNEXT] = 0x16;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, B38400);
+  ::cfsetospeed(&t, B38400);
+  return t;
+}
+
 }  // namespace
 
 struct PtySession::Emulator {
@@ -166,7 +193,8 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
   ws.ws_col = static_cast<unsigned short>(options.columns);
   const std::string binary =
       (options.program_dir.empty() ? program_path(program) : options.program_dir / program).string();
-  pid_ = ::forkpty(&master_fd_, nullptr, nullptr, &ws);
+  initial_modes_ = shell_modes();
+  pid_ = ::forkpty(&master_fd_, nullptr, &initial_modes_, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -194,7 +222,6 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
     ::_exit(127);
   }
   vt_->master_fd = master_fd_;
-  ::tcgetattr(master_fd_, &initial_modes_);
 }
 
 PtySession::~PtySession() {
@@ -244,16 +271,19 @@ void PtySession::settle(int quiet_ms, int timeout_ms) {
     if (!read_output(quiet_ms)) return;
 }
 
-bool PtySession::wait_for(const std::string& text, int timeout_ms, int settle_ms) {
+bool PtySession::wait_until(const std::function<bool()>& condition, int timeout_ms) {
   const auto start = Clock::now();
   for (;;) {
-    if (screen_dump().find(text) != std::string::npos) {
-      if (settle_ms > 0) settle(settle_ms, 1000);
-      return true;
-    }
+    if (condition()) return true;
     if (elapsed_ms(start) > timeout_ms) return false;
     read_output(20);
   }
+}
+
+bool PtySession::wait_for(const std::string& text, int timeout_ms, int settle_ms) {
+  if (!wait_until([&] { return screen_dump().find(text) != std::string::npos; }, timeout_ms)) return false;
+  if (settle_ms > 0) settle(settle_ms, 1000);
+  return true;
 }
 
 bool PtySession::running() {

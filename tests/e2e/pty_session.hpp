@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,10 @@ class PtySession {
   bool read_output(int timeout_ms);
   // Feeds the emulator until no output came for quiet_ms (or timeout_ms).
   void settle(int quiet_ms = 200, int timeout_ms = 5000);
+  // Feeds the emulator until the condition holds (checked before each
+  // read); false at the time-out. What a test waits for before it asserts,
+  // however slow the machine is, rather than a fixed pause.
+  bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
   // Until the text is on screen, then the rest of that frame (until output
   // pauses for settle_ms; 0 returns the moment the text shows); false at the
   // time-out.
@@ -85,7 +90,8 @@ class PtySession {
   // sends fail).
   void close_terminal();
   // The line discipline's modes as the program left them (the master side
-  // reports the slave's settings), and as they were when it started.
+  // reports the slave's settings), and the shell's modes the terminal was
+  // made with, before the program started.
   termios modes() const;
   termios modes_at_start() const { return initial_modes_; }
 

@@ -17,14 +17,6 @@ std::string record(const std::string& keyword, const std::string& field1) {
   return r + f + std::string(22 * 40, ' ');
 }
 
-bool wait_until_gone(PtySession& s, const std::string& text, int timeout_ms = 5000) {
-  for (int waited = 0; waited < timeout_ms; waited += 50) {
-    s.settle(50, 200);
-    if (s.screen_dump().find(text) == std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 TEST(Recadd, TwoRecordsTypedAndSavedThenTheMenu) {
@@ -62,8 +54,9 @@ TEST(Recadd, TwoRecordsTypedAndSavedThenTheMenu) {
   s.send(keys::enter);  // Yes, the default button
 
   // Second record on a fresh form.
-  ASSERT_TRUE(wait_until_gone(s, "NEXT RECORD ?")) << s.screen_dump();
-  EXPECT_EQ(s.text(1, 56, 25), std::string(25, ' '));
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.screen_dump().find("NEXT RECORD ?") == std::string::npos && s.text(1, 56, 25) == std::string(25, ' ');
+  })) << s.screen_dump();
   s.send("Jones");
   s.send(keys::enter);
   s.send("Dan");

@@ -102,12 +102,12 @@ TEST(Recsort, SortsTheFileAsThePassesWouldAndLeavesTheNoticeForMaster) {
   dir.write("temp.dat", std::string(700 * 945, 'x'));  // a leftover, larger than the file
   PtySession s(dir.path(), "recsort");
   ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
-  s.settle(100);
 
   EXPECT_TRUE(dir.read("QKCASET.DAT") == ref::pass_sort(before));
   EXPECT_FALSE(dir.exists("temp.dat"));
   EXPECT_FALSE(dir.exists("qkcaset.dat"));
 
+  s.wait_until([&] { return s.text(18, 18, 22) == "╚" + times("═", 20) + "╝"; });
   EXPECT_EQ(s.text(15, 18, 22), "╔" + times("═", 20) + "╗") << s.screen_dump();
   EXPECT_EQ(s.text(16, 18, 22), "║      Sorting...    ║");
   EXPECT_EQ(s.text(17, 18, 22), "║  It may take time  ║");

@@ -208,3 +208,54 @@ TEST_F(RectoolBinary, FindAndCheckTellByTheirStatus) {
 }
 
 }  // namespace
+
+TEST_F(RectoolBinary, VcardsLettersAndLabelsFromTheCommandLine) {
+  std::string ann(rec::kRecordSize, ' '), bob(rec::kRecordSize, ' ');
+  auto put = [](std::string& r, int slot, const std::string& text) {
+    r.replace(slot == 0 ? 0 : static_cast<size_t>(rec::kKeywordWidth + rec::kFieldWidth * (slot - 1)), text.size(), text);
+  };
+  put(ann, 0, "Archer"), put(ann, 1, "Ann"), put(ann, 2, "Archer"), put(ann, 10, "1 Long Lane");
+  put(bob, 0, "Baker"), put(bob, 1, "Bob"), put(bob, 2, "Baker"), put(bob, 16, std::string(40, 'n'));
+  spill(dir / "QKaddr.dat", ann + bob);
+
+  // Out by the extension, back in from another directory.
+  ToolRun r = rectool({"-t", "1", "export", "-o", "cards.vcf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::create_directory(dir / "other");
+  r = rectool({"-C", "other", "-t", "1", "import", "cards.vcf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(dir / "other" / "QKaddr.dat"), ann + bob);
+
+  // A card it cannot read: the line named, nothing written.
+  spill(dir / "broken.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\nPHOTO:x\r\n");
+  r = rectool({"-C", "other", "-t", "1", "import", "broken.vcf"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "rectool: broken.vcf:1: card 1: the card begun here has no END:VCARD\n");
+  EXPECT_EQ(slurp(dir / "other" / "QKaddr.dat"), ann + bob);
+  spill(dir / "photo.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\nPHOTO:x\r\nEND:VCARD\r\n");
+  r = rectool({"-C", "other", "-t", "1", "import", "photo.vcf"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "photo.vcf:4: card 1: dropped PHOTO\n");
+
+  // -t before or after the command; format's --template is the letter.
+  spill(dir / "letter.txt", "To {{Last name}}\n");
+  r = rectool({"format", "-t", "1", "--template", "letter.txt", "--match", "bob"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "To Baker\n");
+  r = rectool({"-t", "1", "labels", "--across", "2", "--width", "12", "--height", "2", "--gap", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Ann Archer  Bob Baker\n1 Long Lane\n");
+  r = rectool({"-t", "1", "labels", "--across", "0"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "rectool: --across 0: a page holds at least one label across\n");
+
+  // To the printer recview prints to: here a file, appended to.
+  spill(dir / "paper", "");
+  ::setenv("RECVIEW_PRINTER", (dir / "paper").c_str(), 1);
+  r = rectool({"-t", "1", "format", "--template", "letter.txt", "--print"});
+  ::unsetenv("RECVIEW_PRINTER");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(slurp(dir / "paper"), "To Archer\r\nTo Baker\r\n");
+}

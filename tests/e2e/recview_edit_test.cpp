@@ -26,7 +26,7 @@ std::string books() { return record("Key 1", {"one"}) + record("Key 2", {"first 
 void open_record_two(PtySession& s) {
   ASSERT_TRUE(s.wait_for("Key 3")) << s.screen_dump();
   s.send(keys::down);
-  s.settle(100);
+  ASSERT_TRUE(s.wait_until([&] { return s.colour(8, 33) == CellColour{4, 7}; })) << s.screen_dump();  // the bar on Key 2
   s.send(keys::enter);
   ASSERT_TRUE(s.wait_for("<E> EDIT")) << s.screen_dump();
 }
@@ -76,7 +76,7 @@ TEST(RecviewEdit, PrintToAFile) {
   ASSERT_TRUE(s.wait_for("Is the printer ready ?")) << s.screen_dump();
   s.send(keys::enter);
   ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
-  s.settle(100);
+  s.wait_until([&] { return s.text(6, 15, 10) == "│PRINTING│"; });
   EXPECT_EQ(s.text(6, 15, 10), "│PRINTING│");
 
   std::string want = "\r\n\r\nKEYWORD: " + slot("Key 2", 25) + "\r\n" + slot("first of 2", 40) + "\r\n" + slot("second", 40) + "\r\n";

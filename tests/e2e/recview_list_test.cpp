@@ -47,7 +47,12 @@ TEST(RecviewList, DrawsTheListThenPagesDownAndEscStartsMaster) {
 
   s.send(keys::esc);
   ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();
-  s.settle(100);
+  const auto blank = [&] {
+    for (int r = 1; r <= 25; ++r)
+      if (s.row(r) != std::string(80, ' ')) return false;
+    return true;
+  };
+  s.wait_until(blank);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.row(r), std::string(80, ' ')) << "row " << r;
 }
 

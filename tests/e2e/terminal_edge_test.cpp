@@ -72,7 +72,9 @@ TEST(TerminalEdge, TheLinuxConsoleAndTheMultiplexers) {
     EXPECT_EQ(s.text(7, 25, 34), " 1     │Vendor 1                 │");
     s.send(c.down);
     s.send(keys::page_down);
-    s.settle(100);
+    s.wait_until([&] {
+      return s.text(7, 25, 34) == " 14    │Vendor 14                │" && s.colour(8, 33) == CellColour{4, 7};
+    });
     EXPECT_EQ(s.text(7, 25, 34), " 14    │Vendor 14                │") << s.screen_dump();
     EXPECT_EQ(s.colour(8, 33), (CellColour{4, 7})) << "the bar on the second row";
     s.send(keys::enter);
@@ -124,7 +126,7 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   PtySession s(dir.path(), "recadd");
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send("Abc");
-  s.settle(100);
+  ASSERT_TRUE(s.wait_for("Abc", 5000, 0)) << s.screen_dump();
 
   // Larger: the form is painted again as it was.
   s.resize(30, 100);
@@ -132,7 +134,7 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   EXPECT_EQ(s.text(1, 56, 3), "Abc") << s.screen_dump();
   EXPECT_EQ(s.text(2, 1, 17), "      Vendor ID: ");
   s.send("def");
-  s.settle(100);
+  s.wait_until([&] { return s.text(1, 56, 6) == "Abcdef"; });
   EXPECT_EQ(s.text(1, 56, 6), "Abcdef") << s.screen_dump();
 
   // Too small: a plain notice, and keys typed meanwhile, which could not be

@@ -39,7 +39,7 @@ const std::string kSeven = numbered(7, "Vendor");
 // The box is up with the message; a key, and the menu starts.
 void expect_box_then_master(PtySession& s, const DataDir& dir, const std::string& message) {
   ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
-  s.settle();
+  s.wait_until([&] { return s.text(19, 19, 46) == message; });
   EXPECT_EQ(s.text(19, 19, 46), message) << s.screen_dump();
   EXPECT_EQ(dir.master_starts(), 0);
   s.send("x");

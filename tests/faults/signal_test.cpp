@@ -226,8 +226,10 @@ TEST(Signals, TerminatedWhileWaitingForAKeyGivesTheTerminalBack) {
       vendors(dir);
       PtySession s(dir.path(), c.program);
       ASSERT_TRUE(s.wait_for(c.waits_for)) << s.screen_dump();
-      if (std::string(c.program) == "recadd") s.send("Half");  // typed, not saved
-      s.settle();
+      if (std::string(c.program) == "recadd") {
+        s.send("Half");  // typed, not saved
+        ASSERT_TRUE(s.wait_for("Half", 5000, 0)) << s.screen_dump();
+      }
       const size_t before = s.transcript().size();
       s.signal(sig);
       EXPECT_EQ(s.wait_exit(), 128 + sig);

@@ -99,20 +99,18 @@ TEST(RecsortOrder, SortedAndReversedFiles) {
   EXPECT_TRUE(sorted_by_program(reversed) == ref::pass_sort(reversed));
 }
 
-TEST(RecsortOrder, BufferSizesAndBothWaysOfCopyingChangeNothing) {
+TEST(RecsortOrder, BufferSizesChangeNothing) {
   const std::string file = ref::generate(97, ref::Keys::few_letters, 300, 3);
   const std::string expected = ref::pass_sort(file);
-  const SortBuffers cases[] = {
-      {1, 1, 0},     {1, 1, 1000}, {2, 5, 0},   {7, 5, 1000}, {64, 96, 0}, {64, 96, 2},
-      {96, 97, 1},   {97, 97, 0},  {98, 98, 1}, {3, 30, 4},   {3, 30, 3},
-  };
+  // Buckets of one record, of a few, of all but one, of all, and larger.
+  const SortBuffers cases[] = {{1, 1}, {2, 5}, {7, 5}, {64, 96}, {96, 97}, {98, 98}, {3, 30}, {64, 1000}};
   for (const SortBuffers& b : cases) {
     test::HeadlessConsole h;
     h.write_file("qknone.dat", file);
     RecordSorter sorter(h.files, "qknone.dat", b);
     sorter.sort();
     EXPECT_TRUE(h.read_file("qknone.dat") == expected)
-        << "chunks of " << b.chunk_records << ", batches of " << b.batch_records << ", up to " << b.max_scans << " scans";
+        << "chunks of " << b.chunk_records << ", buckets of " << b.bucket_records;
     EXPECT_FALSE(h.exists("temp.dat"));
   }
 }

@@ -215,9 +215,9 @@ TEST(RecsortProgram, FailuresShowTheBoxAndLeaveTheRecordFileWhole) {
 TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
   const std::string before = ref::generate(40, ref::Keys::few_letters, 100, 11);
   const std::string after = ref::pass_sort(before);
-  // The whole program, and the sorter alone with small buffers, copying by
-  // scans and by single reads, so that every kind of call is hit many times.
-  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, 8, 1000}, SortBuffers{4, 8, 0}};
+  // The whole program, and the sorter alone with small buffers, so that
+  // every kind of call is hit many times.
+  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, 8}};
   for (const auto& way : ways) {
     int reported = 0;
     for (int nth = 1;; ++nth) {
@@ -248,5 +248,76 @@ TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
       reported += failed;
     }
     EXPECT_GE(reported, way ? 40 : 15);
+  }
+}
+
+// Another program cutting the record file short while it is being sorted:
+// the sort fails into the box and leaves the file as the other program left
+// it, or, when every record had already been read, puts all of them in
+// place sorted (and a file cut before the sort began is sorted as it is
+// then); it never crashes.
+TEST(RecsortProgram, ARecordFileCutShortDuringTheSortIsAFailureNeverACrash) {
+  const std::string before = ref::generate(40, ref::Keys::few_letters, 0, 5);
+  const std::string cut = before.substr(0, 17 * 945 + 300);
+  const std::string sorted = ref::pass_sort(before);
+  const std::string cut_then_sorted = ref::pass_sort(cut);
+
+  // Cuts the record file short just before the n-th read of any file.
+  class CutShort final : public FileSystem {
+   public:
+    explicit CutShort(int nth) : nth_(nth) {}
+    bool cut = false;
+    int open(const std::string& p, int f, mode_t m) override { return real().open(p, f, m); }
+    ssize_t pread(int fd, void* b, size_t n, off_t at) override {
+      if (++reads_ == nth_) cut = ::truncate("qknone.dat", 17 * 945 + 300) == 0;
+      return real().pread(fd, b, n, at);
+    }
+    ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override { return real().pwrite(fd, b, n, at); }
+    off_t size(int fd) override { return real().size(fd); }
+    int fsync(int fd) override { return real().fsync(fd); }
+    int close(int fd) override { return real().close(fd); }
+    int rename(const std::string& a, const std::string& b) override { return real().rename(a, b); }
+    int unlink(const std::string& p) override { return real().unlink(p); }
+    int ftruncate(int fd, off_t l) override { return real().ftruncate(fd, l); }
+    int list(const std::string& d, std::vector<std::string>& n) override { return real().list(d, n); }
+
+   private:
+    static FileSystem& real() { return posix_files(); }
+    int nth_, reads_ = 0;
+  };
+
+  // The whole program, and the sorter alone with buckets of a few records,
+  // so that the file is cut at every stage of the copy.
+  for (const bool whole_program : {true, false}) {
+    int failures = 0;
+    for (int nth = 1;; ++nth) {
+      test::HeadlessConsole h;
+      h.write_file("template.idx", "13");
+      h.write_file("qknone.dat", before);
+      CutShort files(nth);
+      bool failed = false;
+      if (whole_program) {
+        Console console{h.screen, h.keys, h.sound, h.printer, h.handover, files};
+        h.type("x");
+        run_recsort(console);
+        failed = box_shown(h);
+        if (failed) {
+          EXPECT_EQ(message_row(h), "             ERROR HAS OCCURED                ") << "cut at read " << nth;
+        }
+      } else {
+        try {
+          RecordSorter sorter(files, "qknone.dat", SortBuffers{4, 6});
+          sorter.sort();
+        } catch (const Failure& f) {
+          failed = true;
+          EXPECT_EQ(f.code(), code::input_past_end) << "cut at read " << nth;
+        }
+      }
+      if (!files.cut) break;
+      const std::string now = h.read_file("qknone.dat");
+      EXPECT_TRUE(failed ? now == cut : now == sorted || now == cut_then_sorted) << "cut at read " << nth;
+      failures += failed;
+    }
+    EXPECT_GE(failures, whole_program ? 2 : 10);
   }
 }
