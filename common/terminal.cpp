@@ -214,7 +214,8 @@ void Terminal::put_cell(int row, int column) {
   } else {
     const VideoAttributes video = video_attributes(c.fg, c.bg);
     if (video.reverse) attrs |= A_REVERSE;
-    if (video.bold) attrs |= A_BOLD;
+    // Underline stands in where the terminal has no bold.
+    if (video.bold) attrs |= (termattrs() & A_BOLD) ? A_BOLD : A_UNDERLINE;
   }
   if (utf8_) {
     wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
