@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 
@@ -74,9 +73,7 @@ std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std
   }
   const std::optional<long> count = count_records(files, record_file);
   if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
-  char number[32];
-  const auto end = std::to_chars(number, number + sizeof number, value).ptr;
-  return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + std::string(number, end),
+  return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + counter_value_text(value),
                        "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
                        "NOTHING CAN BE ADDED: SEE rectool check"};
 }

@@ -2,29 +2,17 @@
 
 #include <string>
 
-#include "box.hpp"
 #include "catalogue.hpp"
+#include "end_of_file_notice.hpp"
 #include "field_editor.hpp"
 #include "number_file.hpp"
 #include "save_prompt.hpp"
-#include "sound.hpp"
 
 namespace rec {
 namespace {
 
 constexpr int kKeywordColumn = 16;
 constexpr int kValueColumn = 41;
-
-ViewExit end_of_file_notice(Console& console) {
-  Screen& s = console.screen;
-  alert_tone(console.sound, 1);
-  s.color(1, 2);
-  draw_box(s, {3, 25, 30, 1}, kSingleLines, BoxFill::blanks);
-  s.locate(4, 36);
-  s.print("END OF FILE");
-  console.keys.wait_key();
-  return ViewExit::back_to_list;
-}
 
 void draw_edit_form(Screen& s, int record_number) {
   s.color(1, 2);
