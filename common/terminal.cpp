@@ -36,6 +36,10 @@ namespace {
 
 // Esc must act at once, yet the bytes of one key's sequence arrive together.
 constexpr int kEscapeDelayMs = 25;
+
+// The PC's timer clock: the console's tone generator takes a pitch as this
+// divided by the frequency, as the PC's speaker did.
+constexpr int kTimerHertz = 1193180;
 constexpr unsigned char kCtrlC = 3;
 
 volatile sig_atomic_t g_resized = 0;
@@ -330,7 +334,7 @@ void Terminal::tone(int hertz, int ticks) {
   const auto length = std::chrono::microseconds(static_cast<long long>(ticks * 1e6 / kTicksPerSecond));
   const int ms = static_cast<int>(length.count() / 1000);
   // The console's own tone generator where there is one; else the bell.
-  if (!(linux_console_ && hertz > 0 && ::ioctl(STDOUT_FILENO, KDMKTONE, (ms << 16) | (1193180 / hertz)) == 0)) beep();
+  if (!(linux_console_ && hertz > 0 && ::ioctl(STDOUT_FILENO, KDMKTONE, (ms << 16) | (kTimerHertz / hertz)) == 0)) beep();
   std::this_thread::sleep_for(length);
 }
 
