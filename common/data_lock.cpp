@@ -28,8 +28,6 @@ std::optional<DataLock> take(FileSystem& files, bool wait, auto make) {
   fail_errno(err, std::string("cannot lock ") + kDataLockName);
 }
 
-constexpr int kEscape = 27;
-
 }  // namespace
 
 std::optional<DataLock> DataLock::try_take(FileSystem& files) {
@@ -61,7 +59,7 @@ DataLock take_data_lock(Console& console) {
   draw_lock_notice(console.screen);
   show_now(console);
   for (;;) {
-    if (const auto key = console.keys.poll(); key && key->first == kEscape) {
+    if (const auto pressed = console.keys.poll(); pressed && pressed->first == key::esc) {
       console.screen = under;
       fail(code::permission_denied, std::string("gave up waiting for ") + kDataLockName);
     }

@@ -107,7 +107,7 @@ int check_directory(FileSystem& files, TextSink& out) {
     if (f.problem) ++problems;
   };
   int found = 0;
-  for (int number = 1; number <= 13; ++number) {
+  for (int number = 1; number <= kTemplateCount; ++number) {
     const Template& t = *find_template(number);
     const std::string name = record_file_of(files, t);
     const std::string deleted = record_file_of(files, deleted_records_of(t));

@@ -88,7 +88,7 @@ const std::string kFirst = record_bytes("First", {"one"});
 const std::string kSecond = record_bytes("Second", {"two"});
 
 void add_keys(HeadlessConsole& h, const std::string& keyword, const std::string& field) {
-  h.type(keyword).press(Key::plain(13)).type(field).press_extended(scan::ctrl_f10);
+  h.type(keyword).press(Key::plain(key::enter)).type(field).press_extended(scan::ctrl_f10);
 }
 
 // Two records in one run: the first saved, "next record" answered yes, the
@@ -173,7 +173,7 @@ bool recview_edit_run(const Fault& fault) {
   HeadlessConsole h;
   h.write_file("template.idx", "2\r\n");
   h.write_file("QKbook.dat", kBooks);
-  h.press_extended(scan::down).press_extended(scan::down).press(Key::plain(13));  // record 3 in the view
+  h.press_extended(scan::down).press_extended(scan::down).press(Key::plain(key::enter));  // record 3 in the view
   h.type("E").type("Edited").press_extended(scan::ctrl_f10);
   h.type("y").type("x");
 

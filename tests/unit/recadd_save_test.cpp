@@ -35,7 +35,7 @@ TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
   run.fill("First", "one").keys("y");
   run.keys("y");  // Yes: the next record
   run.fill("Second", "two").keys("Y");
-  run.h.press(Key::plain(27));  // Esc in the box is No
+  run.h.press(Key::plain(key::esc));  // Esc in the box is No
   run.run();
 
   EXPECT_EQ(run.h.handover.master_starts, 1);
@@ -51,7 +51,7 @@ TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
 TEST(RecaddSave, EnterInTheNextRecordBoxIsYes) {
   SevenVendors run;
   run.finish_form().keys("y");
-  run.h.press(Key::plain(13));
+  run.h.press(Key::plain(key::enter));
   run.finish_form().keys("y").keys("n");
   run.run();
   EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record() + blank_record());
@@ -82,7 +82,7 @@ TEST(RecaddSave, AnEmptyFormIsSavedAsBlanks) {
 TEST(RecaddSave, EscLeavesTheFormWithTheTextsAsTyped) {
   SevenVendors run;
   run.h.type("Esc keyword");
-  run.h.press(Key::plain(27));
+  run.h.press(Key::plain(key::esc));
   run.keys("y").keys("n").run();
   EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes("Esc keyword"));
 }
@@ -91,10 +91,10 @@ TEST(RecaddSave, EveryOtherKeyAtTheSavePromptGivesOneToneAndAsksAgain) {
   SevenVendors run;
   run.finish_form();
   run.keys("x");
-  run.h.press(Key::plain(13));
-  run.h.press(Key::plain(27));
+  run.h.press(Key::plain(key::enter));
+  run.h.press(Key::plain(key::esc));
   run.h.press_extended(scan::up);   // an extended key reads as one 0
-  run.h.press_extended(89);         // Shift+F6
+  run.h.press_extended(scan::shift_f6);         // Shift+F6
   run.h.press(Key::plain('1'));
   run.run();  // the script runs out while the prompt still waits
 

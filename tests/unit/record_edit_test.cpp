@@ -93,7 +93,7 @@ struct Session {
     before = file.empty() ? records(count) : file;
     h.write_file("qkbook.dat", before);
     for (int i = 1; i < row; ++i) h.press_extended(scan::down);
-    h.press(Key::plain(13)).type("E");
+    h.press(Key::plain(key::enter)).type("E");
   }
   Ending run() { return run_recview(console); }
   std::string after() const { return h.read_file("qkbook.dat"); }
@@ -169,7 +169,7 @@ TEST(RecordEdit, CodeZeroBytesAfterEachExit) {
 
 TEST(RecordEdit, EscKeepsTheChangesForTheSave) {
   Session s(2, 2);
-  s.h.press_extended(scan::ctrl_f3).type("Esc'd").press(Key::plain(27)).type("Y");
+  s.h.press_extended(scan::ctrl_f3).type("Esc'd").press(Key::plain(key::esc)).type("Y");
   s.run();
   EXPECT_EQ(s.after(), s.with_record(2, record_bytes("Esc'd", {"first of 2", "second"})));
 }
@@ -214,7 +214,7 @@ TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
   // prompt), or only when the record is written: the error box either way.
   for (bool at_reopen : {true, false}) {
     Session s(3, 1);
-    s.h.type("Lost").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
+    s.h.type("Lost").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(key::enter));
     s.keys.hook = [&](const Key& k) {
       if (at_reopen && k == Key::extended(scan::ctrl_f10)) s.files.deny_open_for_writing = true;
       if (!at_reopen && k == Key::plain('Y')) s.files.deny_writes = true;
@@ -228,7 +228,7 @@ TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
 
 TEST(RecordEdit, TemplateIndexIsReadAgainBeforeTheSave) {
   Session s(3, 1);
-  s.h.press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
+  s.h.press_extended(scan::ctrl_f10).type("Y").press(Key::plain(key::enter));
   s.keys.hook = [&](const Key& k) {
     if (k == Key::extended(scan::ctrl_f10)) std::filesystem::remove(s.h.dir() / "template.idx");
   };
@@ -239,7 +239,7 @@ TEST(RecordEdit, TemplateIndexIsReadAgainBeforeTheSave) {
 
 TEST(RecordEdit, FailureInsideTheEditorReachesTheTrapWithNothingWritten) {
   Session s(3, 1);
-  s.h.type("Typed").press_extended(scan::down).type("Y").press(Key::plain(13));
+  s.h.type("Typed").press_extended(scan::down).type("Y").press(Key::plain(key::enter));
   s.keys.hook = [&](const Key& k) {
     if (k == Key::extended(scan::down)) fail(code::device_error, "the keyboard failed");
   };
