@@ -76,7 +76,7 @@ std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std
   if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
   return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + counter_value_text(value),
                        "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
-                       "NOTHING CAN BE ADDED: SEE rectool check"};
+                       "NOTHING IS ADDED; rectool check DESCRIBES IT"};
 }
 
 // recadd writes its next record behind the number in the counter file, so

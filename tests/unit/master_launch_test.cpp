@@ -247,8 +247,8 @@ TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
     std::string lines[3];
   };
   const Case cases[] = {
-      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
-      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING IS ADDED; rectool check DESCRIBES IT"}},
+      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING IS ADDED; rectool check DESCRIBES IT"}},
       {" 7 \r\n", 7, true, {}},
       {" 3 \r\n", 7, true, {}},
       {"", 7, true, {}},  // unreadable as a number: recadd's own error box tells
