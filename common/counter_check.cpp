@@ -14,11 +14,15 @@ CounterCheck check_counter(float counter, long record_count) {
   return CounterCheck{false, record_count + 1};
 }
 
-std::string beyond_end_message(const std::string& counter_file, float counter, long record_count,
-                               const std::string& record_file) {
+std::string counter_value_text(float counter) {
   char value[32];
   const auto end = std::to_chars(value, value + sizeof value, counter).ptr;
-  return counter_file + " holds " + std::string(value, end) + ", but " + record_file + " has " +
+  return std::string(value, end);
+}
+
+std::string beyond_end_message(const std::string& counter_file, float counter, long record_count,
+                               const std::string& record_file) {
+  return counter_file + " holds " + counter_value_text(counter) + ", but " + record_file + " has " +
          std::to_string(record_count) + (record_count == 1 ? " record" : " records") + "; no record was added";
 }
 

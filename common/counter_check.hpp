@@ -16,6 +16,9 @@ struct CounterCheck {
 // not make a new record overwrite a stored one.
 CounterCheck check_counter(float counter, long record_count);
 
+// The counter's value as a person reads it: 7, 7.5, 1e+10.
+std::string counter_value_text(float counter);
+
 // The line for standard error when the counter is beyond the end.
 std::string beyond_end_message(const std::string& counter_file, float counter, long record_count,
                                const std::string& record_file);

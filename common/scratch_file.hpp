@@ -46,6 +46,9 @@ class ScratchFile {
   // Sync, close, rename over the target, sync its directory. A failure
   // before the rename leaves the target as it was and no scratch file.
   void commit();
+  // The rename has been made: after a failure, whether the target is the
+  // new file (only the directory's sync failed) or still the old one.
+  bool committed() const { return committed_; }
 
  private:
   FileSystem& files_;

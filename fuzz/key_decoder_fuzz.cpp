@@ -29,7 +29,8 @@ FieldTable form() {
   return t;
 }
 
-bool printable(unsigned char c) { return c >= 32 && c <= 126; }
+// ASCII's printable characters and code page 437's letters, signs and lines.
+bool printable(unsigned char c) { return (c >= 32 && c <= 126) || c >= 128; }
 
 // Every text only holds what it held at the start, blanks, or printable
 // characters.
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto drain = [&] {
     while (decoder.has_key()) {
       const Key k = decoder.pop();
-      if (k.is_extended() ? (k.second < 1 || k.second > 255) : (k.first < 1 || k.first > 255))
+      // A character code page 437 lacks is the one key beyond a byte.
+      if (k.is_extended() ? (k.second < 1 || k.second > 255)
+                          : (k.first < 1 || (k.first > 255 && k.first != kForeignCharacter)))
         broken("a key outside what the PC delivers");
       keys.push_back(k);
     }

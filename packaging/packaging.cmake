@@ -3,7 +3,7 @@
 #
 #   cmake --install build --prefix P    P/bin/recmenu, P/bin/rectool,
 #                                       P/lib/recmenu/{master,recview,recadd,recsort},
-#                                       P/share/man/man1/*.1.gz
+#                                       P/share/man/man1/*.1.gz, P/share/man/man5/recmenu.5.gz
 #   cpack -G DEB --config build/CPackConfig.cmake
 
 # The four programs start each other as ./<name> from the data directory and

@@ -1,5 +1,6 @@
 #include "find_prompt.hpp"
 
+#include "box.hpp"
 #include "message_box.hpp"
 
 namespace rec {
@@ -26,12 +27,9 @@ class LastKeyRead final : public Keyboard {
 
 void draw_box(Screen& s) {
   s.color(15, 1);
-  s.locate(kTop, kLeft);
-  s.print(repeat(201, 1) + repeat(205, kInner) + repeat(187, 1));
-  s.locate(kTop + 1, kLeft);
-  s.print(repeat(186, 1) + " FIND: " + std::string(kFieldLength + 1, ' ') + repeat(186, 1));
-  s.locate(kTop + 2, kLeft);
-  s.print(repeat(200, 1) + repeat(205, kInner) + repeat(188, 1));
+  draw_box(s, {kTop, kLeft, kInner, 1}, kDoubleLines, BoxFill::blanks);
+  s.locate(kTop + 1, kLeft + 2);
+  s.print("FIND: ");
 }
 
 }  // namespace
@@ -47,7 +45,7 @@ std::optional<std::string> ask_find_text(Console& console, const EditorColours& 
   Console watched = with_keyboard(console, keys);
   edit_fields(watched, colours, table);
   console.screen = under;
-  if (keys.last == Key::plain(27) || table.text[1].empty()) return std::nullopt;
+  if (keys.last == Key::plain(key::esc) || table.text[1].empty()) return std::nullopt;
   return table.text[1];
 }
 

@@ -4,6 +4,7 @@
 
 #include "catalogue.hpp"
 #include "number_file.hpp"
+#include "record_delete.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
 #include "sound.hpp"
@@ -66,10 +67,16 @@ void draw_record_view(Console& console, const Browser& b) {
 ViewExit run_record_view(Console& console, Browser& b) {
   draw_record_view(console, b);
   for (;;) {
-    // An extended key reads as a single 0 here, so Down (80, the code of
-    // "P") can never start printing.
-    switch (console.keys.wait_char()) {
-      case 27: return ViewExit::back_to_list;
+    // An extended key counts here as a single 0, so Down (80, the code of
+    // "P") can never start printing; Del alone is told apart.
+    const Key k = console.keys.wait_key();
+    const int ch = k.first;
+    if (k == Key::extended(scan::del) || ch == 'd' || ch == 'D') {
+      if (const auto exit = run_record_delete(console, b)) return *exit;
+      continue;
+    }
+    switch (ch) {
+      case key::esc: return ViewExit::back_to_list;
       case 'e':
       case 'E': return run_record_edit(console, b);
       case 'p':

@@ -1,5 +1,9 @@
 #include "type_ahead.hpp"
 
+#include <string>
+
+#include "box.hpp"
+
 namespace rec {
 namespace {
 
@@ -14,18 +18,12 @@ void TypeAhead::show(Screen& s, const std::string& prefix) {
   if (!active()) under_ = s;
   prefix_ = prefix;
   s.color(0, 7);
-  s.locate(kTop, kLeft);
-  s.print(repeat(218, 1) + repeat(196, kInner) + repeat(191, 1));
-  s.locate(kTop + 1, kLeft);
+  draw_box(s, {kTop, kLeft, kInner, 1}, kSingleLines, BoxFill::blanks);
+  s.color(4, 7);
+  s.locate(kTop + 1, kLeft + 1);
   std::string shown = prefix_.substr(0, kInner);
   shown.resize(kInner, ' ');
-  s.print(repeat(179, 1));
-  s.color(4, 7);
   s.print(shown);
-  s.color(0, 7);
-  s.print(repeat(179, 1));
-  s.locate(kBottom, kLeft);
-  s.print(repeat(192, 1) + repeat(196, kInner) + repeat(217, 1));
   s.color(7, 0);  // as the list leaves it
 }
 

@@ -87,11 +87,10 @@ TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
     ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
     s.send(keys::insert);
     s.send("x");
-    s.settle(100);
-    ASSERT_NE(s.transcript().find(kInsertShape), std::string::npos) << "insert mode shows its shape";
+    ASSERT_TRUE(s.wait_until([&] { return s.transcript().find(kInsertShape) != std::string::npos; }))
+        << "insert mode shows its shape";
     e.end(s, dir);
-    s.settle(100);
-    EXPECT_TRUE(shape_given_back(s.transcript()));
+    EXPECT_TRUE(s.wait_until([&] { return shape_given_back(s.transcript()); }));
   }
 }
 
@@ -103,7 +102,7 @@ TEST(CursorShape, TheLinuxConsoleGetsItsOwnReset) {
   PtySession s(dir.path(), "recadd", {"TERM=linux"});
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send(keys::insert);
-  s.settle(100);
+  s.wait_until([&] { return s.transcript().find("\x1b[?4c") != std::string::npos; });
   const size_t insert = s.transcript().rfind("\x1b[?4c");
   ASSERT_NE(insert, std::string::npos);
   s.signal(SIGTERM);

@@ -33,6 +33,17 @@ void vendor_files(const DataDir& dir) {
   dir.write("QKvend.idx", " 3 \r\n");
 }
 
+// The bar on (row, column) looks unlike the entry below it, and Down swaps
+// the two looks.
+void expect_bar_apart_and_moving(PtySession& s, int row, int column) {
+  const CellAttributes bar = s.attributes(row, column), entry = s.attributes(row + 1, column);
+  EXPECT_NE(bar, entry);
+  s.send(keys::down);
+  s.wait_until([&] { return s.attributes(row + 1, column) == bar; });
+  EXPECT_EQ(s.attributes(row + 1, column), bar) << s.screen_dump();
+  EXPECT_EQ(s.attributes(row, column), entry);
+}
+
 }  // namespace
 
 TEST(Monochrome, TheMenuBarStandsOutAndMovesVisibly) {
@@ -41,12 +52,7 @@ TEST(Monochrome, TheMenuBarStandsOutAndMovesVisibly) {
     DataDir dir;
     PtySession s(dir.path(), "master", {term});
     ASSERT_TRUE(s.wait_for("Business inventory")) << s.screen_dump();
-    const CellAttributes bar = s.attributes(6, 25), entry = s.attributes(7, 25);
-    EXPECT_NE(bar, entry);
-    s.send(keys::down);
-    s.wait_until([&] { return s.attributes(7, 25) == bar; });
-    EXPECT_EQ(s.attributes(7, 25), bar) << s.screen_dump();
-    EXPECT_EQ(s.attributes(6, 25), entry);
+    expect_bar_apart_and_moving(s, 6, 25);
     s.send("q");
     EXPECT_EQ(s.wait_exit(), 0);
   }
@@ -59,12 +65,7 @@ TEST(Monochrome, TheKeywordListRecordViewAndEditorKeepTheirDistinctions) {
     vendor_files(dir);
     PtySession s(dir.path(), "recview", {term});
     ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen_dump();
-    const CellAttributes bar = s.attributes(7, 33), entry = s.attributes(8, 33);
-    EXPECT_NE(bar, entry);
-    s.send(keys::down);
-    s.wait_until([&] { return s.attributes(8, 33) == bar; });
-    EXPECT_EQ(s.attributes(8, 33), bar) << s.screen_dump();
-    EXPECT_EQ(s.attributes(7, 33), entry);
+    expect_bar_apart_and_moving(s, 7, 33);
 
     s.send(keys::enter);
     ASSERT_TRUE(s.wait_for("Record No.:")) << s.screen_dump();

@@ -57,7 +57,7 @@ TEST(DevicePrinter, RecviewShowsTheFaultAndStartsTheMenu) {
     h.write_file("QKaddr.dat", test::record_bytes("Someone"));
     DevicePrinter printer(target[0] == '|' ? target : (h.dir() / target).string());
     Console console{h.screen, h.keys, h.sound, printer, h.handover, h.files};
-    h.press(Key::plain(13)).type("P").press(Key::plain(13)).press(Key::plain(' '));
+    h.press(Key::plain(key::enter)).type("P").press(Key::plain(key::enter)).press(Key::plain(' '));
     run_recview(console);
     EXPECT_TRUE(h.shows(19, 19, "               DEVICE FAULT                   ", 10, 6)) << target;
     EXPECT_EQ(h.handover.master_starts, 1) << target;

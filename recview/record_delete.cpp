@@ -1,0 +1,41 @@
+#include "record_delete.hpp"
+
+#include "catalogue.hpp"
+#include "data_lock.hpp"
+#include "end_of_file_notice.hpp"
+#include "message_box.hpp"
+#include "number_file.hpp"
+#include "record_deletion.hpp"
+
+namespace rec {
+
+std::optional<ViewExit> run_record_delete(Console& console, Browser& b) {
+  const int number = b.selected();
+  if (number > b.file->count()) return end_of_file_notice(console);
+
+  const Screen under = console.screen;
+  const int answer = message_box(console, "    DELETE THIS RECORD ?", Buttons::yes_no, Preselect::last_button);
+  console.screen = under;
+  if (answer != answer::yes) return std::nullopt;
+
+  const Template& t = template_or_none(template_of(read_template_number_whole(console.files)));
+  b.file.reset();  // the record file is about to be replaced
+  Deletion done = Deletion::done;
+  {
+    const DataLock lock = take_data_lock(console);
+    done = delete_record(console.files, record_file_name(t, Program::view), t.counter_file, number, &b.record);
+  }
+  switch (done) {
+    case Deletion::done:
+      b.bar_row_on_return = b.bar_row;
+      break;
+    case Deletion::past_the_end:  // another program made the file shorter meanwhile
+      return end_of_file_notice(console);
+    case Deletion::changed:
+      message_box(console, "  THE RECORD WAS CHANGED: NOT DELETED", Buttons::ok);
+      break;
+  }
+  return ViewExit::back_to_list;
+}
+
+}  // namespace rec
