@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "menu_screen.hpp"
@@ -46,9 +47,11 @@ std::string records(int n) {
   return out;
 }
 
+// The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
   std::set<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) out.insert(entry.path().filename().string());
+  out.erase(kDataLockName);
   return out;
 }
 
