@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "deleted_records.hpp"
 #include "device_printer.hpp"
 #include "error.hpp"
 
@@ -70,10 +71,15 @@ int main(int argc, char** argv) {
   const char* match_help = "only the records find would list for TEXT";
   export_command->add_option("--match", match_text, match_help)->type_name("TEXT");
 
+  bool deleted = false;
+  const char* deleted_help = "the template's deleted records (its .del file) in place of its record file";
+  export_command->add_flag("--deleted", deleted, deleted_help);
+
   std::string input_path;
   auto* import_command = app.add_subcommand("import", "append the records of a CSV, JSON or vCard file (all or none)");
   import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else csv)")->check(format_choice);
   import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
+  import_command->add_flag("--deleted", deleted, deleted_help);
 
   std::string text;
   auto* find_command = app.add_subcommand("find", "list the records whose keyword or a field holds TEXT (case folded as the sort folds it)");
@@ -98,6 +104,13 @@ int main(int argc, char** argv) {
   labels_command->add_option("--fields", layout.fields, "a label's lines, as field numbers or keyword; 1+2 shares a line (default: the name and address)")->type_name("LIST");
   labels_command->add_option("--match", match_text, match_help)->type_name("TEXT");
   labels_command->add_flag("--print", print, print_help);
+
+  long record_number = 0;
+  auto* deleted_command = app.add_subcommand("deleted", "list the deleted records: number in the .del file, keyword");
+  auto* delete_command = app.add_subcommand("delete", "move record N to the .del file, as recview's Del does");
+  delete_command->add_option("N", record_number, "the record's number")->required()->check(CLI::PositiveNumber);
+  auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
+  undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(CLI::PositiveNumber);
 
   auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
 
@@ -126,10 +139,13 @@ int main(int argc, char** argv) {
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
     rec::FileSystem& files = rec::posix_files();
-    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match);
+    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match, deleted);
     if (*format_command) return rec::tool::run_format(files, chosen, letter, letter_path, match, printer, streams);
     if (*labels_command) return rec::tool::run_labels(files, chosen, layout, match, printer, streams);
-    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams);
+    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams, deleted);
+    if (*deleted_command) return rec::tool::run_deleted(files, chosen, streams);
+    if (*delete_command) return rec::tool::run_delete(files, chosen, record_number, streams);
+    if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
   } catch (...) {

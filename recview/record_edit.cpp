@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "catalogue.hpp"
+#include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
-#include "number_file.hpp"
+#include "message_box.hpp"
 #include "record_form.hpp"
 #include "save_prompt.hpp"
 
@@ -12,6 +12,7 @@ namespace rec {
 namespace {
 
 constexpr int kKeywordColumn = 16;
+constexpr const char* kChangedElsewhere = "NOT SAVED: CHANGED BY ANOTHER PROGRAM";
 
 void draw_edit_form(Screen& s, int record_number) {
   s.color(1, 2);
@@ -26,11 +27,16 @@ void draw_edit_form(Screen& s, int record_number) {
   s.print("                     END OF FILE. <Enter> to save, <Esc> to quit.               ");
 }
 
-void reopen_record_file(Console& console, Browser& b) {
-  b.file->close();
-  b.file.reset();
-  const Template& t = template_or_none(template_of(read_template_number_whole(console.files)));
-  b.file.emplace(console.files, record_file_name(t, Program::view));
+// The save goes to the file the record was read from, whatever template.idx
+// names by now, and only over the record as it was read: a file replaced
+// since (a sort, an import) or a record changed since (a save from another
+// program) is not written over.
+bool save_where_read(Console& console, Browser& b, int number, const Record& edited) {
+  const DataLock lock = take_data_lock(console);
+  if (b.file->replaced() || b.file->read(number).bytes != b.record.bytes) return false;
+  b.file->write(number, edited);
+  b.file->sync();  // on the disk before the menu takes over
+  return true;
 }
 
 }  // namespace
@@ -45,11 +51,8 @@ ViewExit run_record_edit(Console& console, Browser& b) {
   // Whichever way the editor ended, the texts go into the record as they came back.
   const Record edited = record_of(table);
 
-  reopen_record_file(console, b);
-  if (ask_to_save(console)) {
-    b.file->write(number, edited);
-    b.file->sync();  // on the disk before the menu takes over
-  }
+  if (ask_to_save(console) && !save_where_read(console, b, number, edited))
+    message_box(console, kChangedElsewhere, Buttons::ok_cancel);
   b.file->close();
   return ViewExit::start_master;
 }

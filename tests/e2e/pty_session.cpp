@@ -132,6 +132,13 @@ struct PtySession::Emulator {
   }
 };
 
+int kill_trials(int usual) {
+  const char* set = std::getenv("RECMENU_KILL_TRIALS");
+  if (!set || !*set) return usual;
+  const int n = std::atoi(set);
+  return n > 0 ? n : usual;
+}
+
 std::filesystem::path program_path(const std::string& name) { return std::filesystem::path(RECMENU_BIN_DIR) / name; }
 
 DataDir::DataDir() {
@@ -193,6 +200,9 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
   ws.ws_col = static_cast<unsigned short>(options.columns);
   const std::string binary =
       (options.program_dir.empty() ? program_path(program) : options.program_dir / program).string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   initial_modes_ = shell_modes();
   pid_ = ::forkpty(&master_fd_, nullptr, &initial_modes_, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
@@ -218,7 +228,7 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
     }
     // Signals the test process ignores must reach the program as usual.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
-    ::execl(binary.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
   vt_->master_fd = master_fd_;
