@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console.hpp"
 #include "handover.hpp"
@@ -47,6 +48,8 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
   void wait_while_too_small();
   void put_cell(int row, int column);
+  void insert_in_rows();
+  std::string cursor_move(int from_row, int from_column, int to_row, int to_column) const;
   void show_cursor_shape();
   short pair_of(int fg, int bg) const;
 
@@ -60,6 +63,10 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   bool sixteen_colours_ = false;
   std::string shape_overwrite_, shape_insert_, shape_reset_;
   int shown_shape_ = -1;  // 0 none sent, 1 overwrite, 2 insert
+  // The terminal's insertion and deletion of one character (empty where it
+  // has none), and the cells as last shown (empty when unknown).
+  std::string insert_one_, delete_one_, address_, right_, left_;
+  std::vector<Cell> shown_;
 };
 
 }  // namespace rec
