@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "box.hpp"
-#include "error.hpp"
 
 namespace rec {
 namespace {
@@ -40,6 +39,9 @@ DataLock DataLock::wait(FileSystem& files) {
   return std::move(*lock);
 }
 
+GaveUpWaiting::GaveUpWaiting()
+    : Failure(code::permission_denied, std::string("gave up waiting for another program's write (") + kDataLockName + ")") {}
+
 DataLock::~DataLock() {
   if (fd_ >= 0) files_->close(fd_);
 }
@@ -61,7 +63,7 @@ DataLock take_data_lock(Console& console) {
   for (;;) {
     if (const auto pressed = console.keys.poll(); pressed && pressed->first == key::esc) {
       console.screen = under;
-      fail(code::permission_denied, std::string("gave up waiting for ") + kDataLockName);
+      throw GaveUpWaiting();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (auto lock = DataLock::try_take(console.files)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data_lock.hpp"
 #include "fuzz_console.hpp"
 #include "record.hpp"
 #include "recview.hpp"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!saved)
     for (const char* name : {"qkbook.dat", "qknone.dat", "qkvend.dat"})
       if (fc.files.files[name] != records) broken(std::string(name) + " changed without a save");
+  fc.files.files.erase(kDataLockName);  // made by a save, and kept
   if (fc.files.files.size() != 4) broken("a file appeared");
   return 0;
 }

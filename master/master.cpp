@@ -109,7 +109,7 @@ Ending run_master(Console& console) {
     }
     const std::optional<Action> action = action_for(k);
     if (!action) continue;
-    const auto problem = launch(console.files, console.handover, *find_template(state.selected), *action);
+    const auto problem = launch(console, *find_template(state.selected), *action);
     if (!problem) return Ending::quit(0, "");
     show_problem(console, *problem);
     count_all(console.files, state);

@@ -18,7 +18,6 @@ namespace rec {
 namespace {
 
 constexpr int kListRows = 13;
-constexpr int kLargestRecordNumber = 32767;  // record numbers are 16-bit
 constexpr int kCtrlF = 6;
 
 void open_chosen_file(Console& console, Browser& b) {

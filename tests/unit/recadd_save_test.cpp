@@ -1,6 +1,8 @@
 // Saving new records, as bytes on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "message_box.hpp"
 #include "recadd_fixture.hpp"
 
@@ -28,6 +30,34 @@ TEST(RecaddSave, OneRecordIsAppendedAndTheCounterAdvances) {
   EXPECT_EQ(run.h.read_file("QKvend.idx"), std::string("\x20\x38\x20\x0d\x0a"));
   EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
   EXPECT_TRUE(run.h.shows(11, 22, "    NEXT RECORD ?", 0, 7));  // the last box, left on screen
+}
+
+// Another program appends while the form is open (a second form, an
+// import): the number is chosen at the save, after the records there then.
+TEST(RecaddSave, TheNumberIsChosenAtTheSaveAfterTheRecordsThereThen) {
+  SevenVendors run;
+  HookedKeys keys{run.h.keys};
+  keys.hook = [&](const Key& k) {
+    if (k != Key::plain('y')) return;
+    run.h.write_file("QKvend.dat", numbered_records(9));
+    run.h.write_file("QKvend.idx", " 9 \r\n");
+  };
+  Console console = run.h.console;
+  Console hooked{console.screen, keys, console.sound, console.printer, console.handover, console.files};
+  run.fill("Mine").keys("y").keys("n").run_on(hooked);
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(9) + record_bytes("Mine"));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 10 \r\n");
+}
+
+TEST(RecaddSave, RecordNumber32768IsRefusedWithNothingWritten) {
+  RecaddRun run;
+  run.setup("7\r\n", "QKvend.dat", "", "QKvend.idx", " 32767 \r\n");
+  std::filesystem::resize_file(run.h.dir() / "QKvend.dat", 32767u * kRecordSize);  // sparse: quick to make
+  run.fill("One too many").keys("y").keys("x").run();
+  EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
+  EXPECT_EQ(std::filesystem::file_size(run.h.dir() / "QKvend.dat"), 32767u * kRecordSize);
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 32767 \r\n");
+  EXPECT_EQ(run.h.handover.master_starts, 1);
 }
 
 TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
