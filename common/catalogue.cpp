@@ -102,7 +102,7 @@ constexpr const char* kSerial2 = "      Serial #  ......................  ";
 constexpr const char* kDepreciation = "      Depreciation:  .................  ";
 constexpr const char* kNoTemplate = "            No template                 ";
 
-constexpr Template kTemplates[13] = {
+constexpr Template kTemplates[kTemplateCount] = {
     {1, "Address book", "QKaddr.dat", "QKaddr.dat", "QKaddr.dat", "QKaddr.idx",
      {kFirstNameMiddleName, kLastName, kTitle, kCompany, kHomeTelephoneNumber, kWorkTelephoneNumber, kHomeFacsimileNumber, kWorkFacsimileNumber, kEMail, kHomeAddress, kBlank, kCompanyAddress, kBlank, kLastContact, kNextContact, kNote, kBlank, kBlank, kBlank, kBlank, kBlank, kBlank, kBlank}},
     {2, "Books", "qkbook.dat", "QKbook.dat", "qkbook.dat", "QKBook.idx",
@@ -134,13 +134,13 @@ constexpr Template kTemplates[13] = {
 }  // namespace
 
 const Template* find_template(std::optional<int> number) {
-  if (!number || *number < 1 || *number > 13) return nullptr;
+  if (!number || *number < 1 || *number > kTemplateCount) return nullptr;
   return &kTemplates[*number - 1];
 }
 
 const Template& template_or_none(std::optional<int> number) {
   const Template* t = find_template(number);
-  return t ? *t : kTemplates[12];
+  return t ? *t : kTemplates[kTemplateCount - 1];
 }
 
 std::string record_file_name(const Template& t, Program program) {

@@ -21,14 +21,16 @@ struct Template {
   std::array<const char*, 23> labels;
 };
 
+inline constexpr int kTemplateCount = 13;
 inline constexpr int kLabelWidth = 40;
 inline constexpr const char* kBlankLabel = "                                        ";
 inline constexpr const char* kWarningLine1 = "     WARNING: File 'Template.idx'       ";
 inline constexpr const char* kWarningLine2 = "     is missing or damaged.             ";
 
-// The entry for 1 to 13, or null for any other number.
+// The entry for 1 to kTemplateCount, or null for any other number.
 const Template* find_template(std::optional<int> number);
-// A number without an entry works on the files of template 13.
+// A number without an entry works on the files of the last template, "No
+// template".
 const Template& template_or_none(std::optional<int> number);
 std::string record_file_name(const Template& t, Program program);
 

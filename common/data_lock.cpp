@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "box.hpp"
-#include "error.hpp"
 
 namespace rec {
 namespace {
@@ -28,8 +27,6 @@ std::optional<DataLock> take(FileSystem& files, bool wait, auto make) {
   fail_errno(err, std::string("cannot lock ") + kDataLockName);
 }
 
-constexpr int kEscape = 27;
-
 }  // namespace
 
 std::optional<DataLock> DataLock::try_take(FileSystem& files) {
@@ -41,6 +38,9 @@ DataLock DataLock::wait(FileSystem& files) {
   if (!lock) fail(code::internal, std::string("waiting for ") + kDataLockName + " ended without it");
   return std::move(*lock);
 }
+
+GaveUpWaiting::GaveUpWaiting()
+    : Failure(code::permission_denied, std::string("gave up waiting for another program's write (") + kDataLockName + ")") {}
 
 DataLock::~DataLock() {
   if (fd_ >= 0) files_->close(fd_);
@@ -61,9 +61,9 @@ DataLock take_data_lock(Console& console) {
   draw_lock_notice(console.screen);
   show_now(console);
   for (;;) {
-    if (const auto key = console.keys.poll(); key && key->first == kEscape) {
+    if (const auto pressed = console.keys.poll(); pressed && pressed->first == key::esc) {
       console.screen = under;
-      fail(code::permission_denied, std::string("gave up waiting for ") + kDataLockName);
+      throw GaveUpWaiting();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (auto lock = DataLock::try_take(console.files)) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "console.hpp"
+#include "error.hpp"
 #include "file_system.hpp"
 
 namespace rec {
@@ -35,6 +36,12 @@ class DataLock {
   DataLock(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
   FileSystem* files_;
   int fd_;
+};
+
+// Esc pressed while waiting: a failure like any other (permission denied,
+// as for a file another holds), which the menu can tell apart.
+struct GaveUpWaiting : Failure {
+  GaveUpWaiting();
 };
 
 // For the screen programs: the lock, waiting while another program holds

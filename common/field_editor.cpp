@@ -19,10 +19,6 @@ FieldTable FieldTable::with_count(int n) {
 
 namespace {
 
-namespace key {
-inline constexpr int ctrl_d = 4, ctrl_e = 5, backspace = 8, enter = 13, ctrl_s = 19, ctrl_x = 24, esc = 27;
-}
-
 bool takes(int kind, int ch) {
   const bool digit_or_blank = (ch >= '0' && ch <= '9') || ch == ' ';
   switch (kind) {

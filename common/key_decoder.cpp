@@ -1,6 +1,7 @@
 #include "key_decoder.hpp"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "cp437.hpp"
@@ -8,12 +9,13 @@
 namespace rec {
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kEsc = key::esc;
 constexpr size_t kLongestSequence = 32;
 
+// xterm's modifier parameter: 1 plus the bits shift 1, alt 2, ctrl 4. Where
+// several are held, the PC had a scan code for only one: ctrl, then alt.
 enum Modifier { none, shift, alt, ctrl };
 
-// xterm's modifier parameter: 1 plus the bits shift 1, alt 2, ctrl 4.
 Modifier modifier_of(int parameter) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
   if (bits & 4) return ctrl;
@@ -22,56 +24,88 @@ Modifier modifier_of(int parameter) {
   return none;
 }
 
-std::optional<Key> function_key(int f, Modifier m) {
-  if (f >= 1 && f <= 10) {
-    static constexpr int base[] = {59, 84, 104, 94};  // none, shift, alt, ctrl
-    return Key::extended(base[m] + f - 1);
-  }
-  static constexpr int f11[] = {133, 135, 139, 137}, f12[] = {134, 136, 140, 138};
-  if (f == 11) return Key::extended(f11[m]);
-  if (f == 12) return Key::extended(f12[m]);
+// The PC key a sequence stands for, with each modifier.
+struct Meaning {
+  Key with[4];  // by Modifier
+};
+
+constexpr Meaning same(Key k) { return {{k, k, k, k}}; }
+constexpr Meaning same(int scan_code) { return same(Key::extended(scan_code)); }
+// The PC had no Shift codes for the editing keys: Shift is the key itself.
+constexpr Meaning editing(int plain, int with_ctrl, int with_alt) {
+  const Key k = Key::extended(plain);
+  return {{k, k, Key::extended(with_alt), Key::extended(with_ctrl)}};
+}
+constexpr Meaning function(int plain, int with_shift, int with_ctrl, int with_alt) {
+  return {{Key::extended(plain), Key::extended(with_shift), Key::extended(with_alt), Key::extended(with_ctrl)}};
+}
+
+using namespace scan;
+constexpr Meaning kHome = editing(home, ctrl_home, alt_home), kUp = editing(up, ctrl_up, alt_up),
+                  kPageUp = editing(page_up, ctrl_page_up, alt_page_up), kLeft = editing(left, ctrl_left, alt_left),
+                  kRight = editing(right, ctrl_right, alt_right), kEnd = editing(end, ctrl_end, alt_end),
+                  kDown = editing(down, ctrl_down, alt_down),
+                  kPageDown = editing(page_down, ctrl_page_down, alt_page_down),
+                  kInsert = editing(insert, ctrl_insert, alt_insert), kDel = editing(del, ctrl_del, alt_del);
+constexpr Meaning kF1 = function(f1, shift_f1, ctrl_f1, alt_f1), kF2 = function(f2, shift_f2, ctrl_f2, alt_f2),
+                  kF3 = function(f3, shift_f3, ctrl_f3, alt_f3), kF4 = function(f4, shift_f4, ctrl_f4, alt_f4),
+                  kF5 = function(f5, shift_f5, ctrl_f5, alt_f5), kF6 = function(f6, shift_f6, ctrl_f6, alt_f6),
+                  kF7 = function(f7, shift_f7, ctrl_f7, alt_f7), kF8 = function(f8, shift_f8, ctrl_f8, alt_f8),
+                  kF9 = function(f9, shift_f9, ctrl_f9, alt_f9), kF10 = function(f10, shift_f10, ctrl_f10, alt_f10),
+                  kF11 = function(f11, shift_f11, ctrl_f11, alt_f11), kF12 = function(f12, shift_f12, ctrl_f12, alt_f12);
+constexpr Meaning plain(int ch) { return same(Key::plain(ch)); }
+
+struct Sequence {
+  std::string_view bytes;
+  Meaning meaning;
+};
+
+// Every sequence the decoder knows, in the form it is looked up in: CSI and
+// SS3 without their modifier parameter (\e[1;5A is \e[A with Ctrl,
+// \e[5;5~ is \e[5~ with Ctrl, \eO5P is \eOP with Ctrl), and Esc with a
+// letter in lower case.
+constexpr Sequence kSequences[] = {
+    // Cursor keys, in normal and application mode.
+    {"\033[A", kUp}, {"\033[B", kDown}, {"\033[C", kRight}, {"\033[D", kLeft}, {"\033[H", kHome}, {"\033[F", kEnd},
+    {"\033OA", kUp}, {"\033OB", kDown}, {"\033OC", kRight}, {"\033OD", kLeft}, {"\033OH", kHome}, {"\033OF", kEnd},
+    // The editing keys; 7 and 8 are rxvt's Home and End.
+    {"\033[1~", kHome}, {"\033[2~", kInsert}, {"\033[3~", kDel}, {"\033[4~", kEnd}, {"\033[5~", kPageUp},
+    {"\033[6~", kPageDown}, {"\033[7~", kHome}, {"\033[8~", kEnd},
+    // Function keys; F1 to F5 of the Linux console as \e[[A to \e[[E.
+    {"\033OP", kF1}, {"\033OQ", kF2}, {"\033OR", kF3}, {"\033OS", kF4},
+    {"\033[P", kF1}, {"\033[Q", kF2}, {"\033[R", kF3}, {"\033[S", kF4},
+    {"\033[11~", kF1}, {"\033[12~", kF2}, {"\033[13~", kF3}, {"\033[14~", kF4}, {"\033[15~", kF5},
+    {"\033[17~", kF6}, {"\033[18~", kF7}, {"\033[19~", kF8}, {"\033[20~", kF9}, {"\033[21~", kF10},
+    {"\033[23~", kF11}, {"\033[24~", kF12},
+    {"\033[[A", kF1}, {"\033[[B", kF2}, {"\033[[C", kF3}, {"\033[[D", kF4}, {"\033[[E", kF5},
+    {"\033[Z", same(shift_tab)},
+    // The keypad in application mode: its Enter, digits and signs.
+    {"\033OM", plain(key::enter)},
+    {"\033Op", plain('0')}, {"\033Oq", plain('1')}, {"\033Or", plain('2')}, {"\033Os", plain('3')},
+    {"\033Ot", plain('4')}, {"\033Ou", plain('5')}, {"\033Ov", plain('6')}, {"\033Ow", plain('7')},
+    {"\033Ox", plain('8')}, {"\033Oy", plain('9')},
+    {"\033Oj", plain('*')}, {"\033Ok", plain('+')}, {"\033Ol", plain(',')}, {"\033Om", plain('-')},
+    {"\033On", plain('.')}, {"\033Oo", plain('/')},
+    // Alt with a letter, a digit, minus or equals: Esc in front of it.
+    {"\033a", same(alt_a)}, {"\033b", same(alt_b)}, {"\033c", same(alt_c)}, {"\033d", same(alt_d)},
+    {"\033e", same(alt_e)}, {"\033f", same(alt_f)}, {"\033g", same(alt_g)}, {"\033h", same(alt_h)},
+    {"\033i", same(alt_i)}, {"\033j", same(alt_j)}, {"\033k", same(alt_k)}, {"\033l", same(alt_l)},
+    {"\033m", same(alt_m)}, {"\033n", same(alt_n)}, {"\033o", same(alt_o)}, {"\033p", same(alt_p)},
+    {"\033q", same(alt_q)}, {"\033r", same(alt_r)}, {"\033s", same(alt_s)}, {"\033t", same(alt_t)},
+    {"\033u", same(alt_u)}, {"\033v", same(alt_v)}, {"\033w", same(alt_w)}, {"\033x", same(alt_x)},
+    {"\033y", same(alt_y)}, {"\033z", same(alt_z)},
+    {"\0331", same(alt_1)}, {"\0332", same(alt_2)}, {"\0333", same(alt_3)}, {"\0334", same(alt_4)},
+    {"\0335", same(alt_5)}, {"\0336", same(alt_6)}, {"\0337", same(alt_7)}, {"\0338", same(alt_8)},
+    {"\0339", same(alt_9)}, {"\0330", same(alt_0)}, {"\033-", same(alt_minus)}, {"\033=", same(alt_equals)},
+};
+
+std::optional<Key> key_for(const std::string& sequence, Modifier m) {
+  for (const Sequence& s : kSequences)
+    if (s.bytes == sequence) return s.meaning.with[m];
   return std::nullopt;
 }
 
-enum EditKey { home, up, page_up, left, right, end, down, page_down, insert, del };
-
-Key edit_key(EditKey k, Modifier m) {
-  static constexpr int plain[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-  static constexpr int with_ctrl[] = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
-  static constexpr int with_alt[] = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
-  if (m == ctrl) return Key::extended(with_ctrl[k]);
-  if (m == alt) return Key::extended(with_alt[k]);
-  return Key::extended(plain[k]);
-}
-
-std::optional<EditKey> letter_key(char final) {
-  switch (final) {
-    case 'A': return up;
-    case 'B': return down;
-    case 'C': return right;
-    case 'D': return left;
-    case 'H': return home;
-    case 'F': return end;
-    default: return std::nullopt;
-  }
-}
-
-// CSI n ~ (and rxvt's ^ for Ctrl, $ for Shift, @ for both).
-std::optional<Key> tilde_key(int n, Modifier m) {
-  switch (n) {
-    case 1: case 7: return edit_key(home, m);
-    case 2: return edit_key(insert, m);
-    case 3: return edit_key(del, m);
-    case 4: case 8: return edit_key(end, m);
-    case 5: return edit_key(page_up, m);
-    case 6: return edit_key(page_down, m);
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, m);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, m);
-    case 23: case 24: return function_key(n - 12, m);
-    default: return std::nullopt;
-  }
-}
-
+// A CSI sequence by its parameters and final byte, as it is looked up.
 std::optional<Key> csi_key(const std::string& parameters, char final) {
   std::vector<int> p;
   int value = -1;
@@ -87,45 +121,17 @@ std::optional<Key> csi_key(const std::string& parameters, char final) {
     }
   }
   p.push_back(value);
-  const Modifier m = modifier_of(p.size() > 1 ? p[1] : 1);
-  if (auto k = letter_key(final)) return edit_key(*k, m);
-  if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, m);
-  if (final == 'Z') return Key::extended(15);  // Shift+Tab
-  if (final == '~') return tilde_key(p[0], m);
-  if (final == '^') return tilde_key(p[0], ctrl);
-  if (final == '$') return tilde_key(p[0], shift);
-  if (final == '@') return tilde_key(p[0], ctrl);
-  return std::nullopt;
-}
-
-std::optional<Key> ss3_key(int modifier, char final) {
-  const Modifier m = modifier_of(modifier);
-  if (auto k = letter_key(final)) return edit_key(*k, m);
-  if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, m);
-  if (final == 'M') return Key::plain(13);
-  if (final >= 'p' && final <= 'y') return Key::plain('0' + (final - 'p'));
+  Modifier m = modifier_of(p.size() > 1 ? p[1] : 1);
+  // rxvt ends its modified editing and function keys with ^ for Ctrl, $ for
+  // Shift and @ for both.
   switch (final) {
-    case 'j': return Key::plain('*');
-    case 'k': return Key::plain('+');
-    case 'l': return Key::plain(',');
-    case 'm': return Key::plain('-');
-    case 'n': return Key::plain('.');
-    case 'o': return Key::plain('/');
-    default: return std::nullopt;
+    case '^': case '@': m = ctrl; break;
+    case '$': m = shift; break;
+    case '~': break;
+    default: return key_for(std::string("\033[") + final, m);  // the number, if any, means nothing
   }
-}
-
-// Alt with a letter or digit gives the PC's Alt scan codes.
-std::optional<Key> alt_key(unsigned char c) {
-  static constexpr int letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (c >= 'a' && c <= 'z') return Key::extended(letters[c - 'a']);
-  if (c >= 'A' && c <= 'Z') return Key::extended(letters[c - 'A']);
-  if (c >= '1' && c <= '9') return Key::extended(120 + (c - '1'));
-  if (c == '0') return Key::extended(129);
-  if (c == '-') return Key::extended(130);
-  if (c == '=') return Key::extended(131);
-  return std::nullopt;
+  if (p[0] < 0) return std::nullopt;
+  return key_for("\033[" + std::to_string(p[0]) + "~", m);
 }
 
 }  // namespace
@@ -136,7 +142,7 @@ void KeyDecoder::feed(unsigned char byte) {
 }
 
 void KeyDecoder::delay_passed() {
-  if (pending_.size() == 1 && static_cast<unsigned char>(pending_[0]) == kEsc) emit(Key::plain(27));
+  if (pending_.size() == 1 && static_cast<unsigned char>(pending_[0]) == kEsc) emit(Key::plain(key::esc));
   pending_.clear();
 }
 
@@ -157,7 +163,7 @@ void KeyDecoder::parse() {
       if (pending_.size() == before) return;
     } else {
       pending_.erase(0, 1);
-      if (c == 0x7F) emit(Key::plain(8));  // the Backspace of most terminals
+      if (c == 0x7F) emit(Key::plain(key::backspace));  // the Backspace of most terminals
       else if (c != 0) emit(Key::plain(c));  // a 0 byte would read as an extended key
     }
   }
@@ -171,9 +177,9 @@ bool KeyDecoder::parse_escape() {
     if (n == 2) return false;
     if (pending_[2] == '[') {  // the Linux console's F1 to F5
       if (n == 3) return false;
-      const char f = pending_[3];
+      const std::string sequence = pending_.substr(0, 4);
       pending_.erase(0, 4);
-      if (f >= 'A' && f <= 'E') emit(Key::extended(scan::f1 + (f - 'A')));
+      if (auto k = key_for(sequence, none)) emit(*k);
       return true;
     }
     size_t i = 2;
@@ -201,19 +207,21 @@ bool KeyDecoder::parse_escape() {
     int modifier = 0;
     while (i < n && pending_[i] >= '0' && pending_[i] <= '9' && i < 6) modifier = modifier * 10 + (pending_[i++] - '0');
     if (i == n) return false;
-    const char final = pending_[i];
+    const std::string sequence = std::string("\033O") + pending_[i];
     pending_.erase(0, i + 1);
-    if (auto k = ss3_key(modifier, final)) emit(*k);
+    if (auto k = key_for(sequence, modifier_of(modifier))) emit(*k);
     return true;
   }
   if (b1 >= 0x20 && b1 < 0x7F) {
     pending_.erase(0, 2);
-    if (auto k = alt_key(b1)) emit(*k);
+    // Shift is not told apart: Esc and a capital is Alt with the letter.
+    const char c = b1 >= 'A' && b1 <= 'Z' ? static_cast<char>(b1 - 'A' + 'a') : static_cast<char>(b1);
+    if (auto k = key_for(std::string("\033") + c, none)) emit(*k);
     return true;
   }
   // ESC ESC, or ESC and a control character: the Esc key, then the rest.
   pending_.erase(0, 1);
-  emit(Key::plain(27));
+  emit(Key::plain(key::esc));
   return true;
 }
 

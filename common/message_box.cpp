@@ -56,10 +56,10 @@ int message_box(Console& console, std::string_view prompt, Buttons set, Preselec
   for (;;) {
     draw(console.screen, prompt, buttons, selected);
     const Key k = console.keys.wait_key();
-    if (k == Key::plain(13)) return buttons[selected].result;
-    if (k == Key::plain(27)) return buttons.back().result;
-    if (k == Key::plain(9) || k == Key::extended(scan::right)) selected = (selected + 1) % buttons.size();
-    else if (k == Key::extended(15) || k == Key::extended(scan::left)) selected = (selected + buttons.size() - 1) % buttons.size();
+    if (k == Key::plain(key::enter)) return buttons[selected].result;
+    if (k == Key::plain(key::esc)) return buttons.back().result;
+    if (k == Key::plain(key::tab) || k == Key::extended(scan::right)) selected = (selected + 1) % buttons.size();
+    else if (k == Key::extended(scan::shift_tab) || k == Key::extended(scan::left)) selected = (selected + buttons.size() - 1) % buttons.size();
     else if (!k.is_extended())
       for (const auto& b : buttons)
         if (k.first == b.access || k.first == b.access - 'A' + 'a') return b.result;

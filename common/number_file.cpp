@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "catalogue.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 
@@ -95,7 +96,7 @@ float read_template_number_single(FileSystem& files) {
 }
 
 std::optional<int> template_of(double number) {
-  for (int t = 1; t <= 13; ++t)
+  for (int t = 1; t <= kTemplateCount; ++t)
     if (number == static_cast<double>(t)) return t;
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 namespace rec {
 
 inline constexpr int kRecordSize = 945;
+// Record numbers are 16-bit: no program can reach a record past this one.
+inline constexpr long kLargestRecordNumber = 32767;
 inline constexpr int kKeywordWidth = 25;
 inline constexpr int kFieldWidth = 40;
 inline constexpr int kFieldCount = 23;

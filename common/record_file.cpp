@@ -67,6 +67,17 @@ void RecordFile::write(long n, const Record& record) {
   }
 }
 
+bool RecordFile::replaced() const {
+  if (fd_ < 0) fail(code::internal, name_ + " is not open");
+  struct stat open_file {}, named {};
+  if (files_.status(fd_, open_file) < 0) fail_errno(errno, "cannot read the status of " + name_);
+  if (files_.path_status(name_, named, true) < 0) {
+    if (errno == ENOENT) return true;
+    fail_errno(errno, "cannot read the status of " + name_);
+  }
+  return open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino;
+}
+
 void RecordFile::sync() {
   if (fd_ < 0) fail(code::internal, name_ + " is not open");
   if (files_.fsync(fd_) < 0) fail_errno(errno, "cannot write " + name_ + " to disk");

@@ -29,6 +29,9 @@ class RecordFile {
   void write(long n, const Record& record);
   // The data reaches the disk before this returns.
   void sync();
+  // Whether the name now reaches another file than the open one (replaced
+  // by a rename, or removed) since it was opened.
+  bool replaced() const;
   void close();
 
  private:

@@ -36,6 +36,10 @@ namespace {
 
 // Esc must act at once, yet the bytes of one key's sequence arrive together.
 constexpr int kEscapeDelayMs = 25;
+
+// The PC's timer clock: the console's tone generator takes a pitch as this
+// divided by the frequency, as the PC's speaker did.
+constexpr int kTimerHertz = 1193180;
 constexpr unsigned char kCtrlC = 3;
 
 volatile sig_atomic_t g_resized = 0;
@@ -162,6 +166,12 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(0);
+  // Until curses has once come back from endwin, it flushes its output at
+  // every cursor movement, which sends a frame in dozens of writes; from then
+  // on a frame goes out in as few writes as its buffer allows. Coming back
+  // before colours are started sends no palette reset.
+  endwin();
+  refresh();
   if (has_colors()) {
     start_color();
     sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -210,7 +220,8 @@ void Terminal::put_cell(int row, int column) {
   } else {
     const VideoAttributes video = video_attributes(c.fg, c.bg);
     if (video.reverse) attrs |= A_REVERSE;
-    if (video.bold) attrs |= A_BOLD;
+    // Underline stands in where the terminal has no bold.
+    if (video.bold) attrs |= (termattrs() & A_BOLD) ? A_BOLD : A_UNDERLINE;
   }
   if (utf8_) {
     wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
@@ -254,8 +265,8 @@ bool Terminal::present() {
   } else {
     curs_set(0);
   }
+  show_cursor_shape();  // before the update, which sends it along
   refresh();
-  show_cursor_shape();
   return true;
 }
 
@@ -329,7 +340,7 @@ void Terminal::tone(int hertz, int ticks) {
   const auto length = std::chrono::microseconds(static_cast<long long>(ticks * 1e6 / kTicksPerSecond));
   const int ms = static_cast<int>(length.count() / 1000);
   // The console's own tone generator where there is one; else the bell.
-  if (!(linux_console_ && hertz > 0 && ::ioctl(STDOUT_FILENO, KDMKTONE, (ms << 16) | (1193180 / hertz)) == 0)) beep();
+  if (!(linux_console_ && hertz > 0 && ::ioctl(STDOUT_FILENO, KDMKTONE, (ms << 16) | (kTimerHertz / hertz)) == 0)) beep();
   std::this_thread::sleep_for(length);
 }
 

@@ -34,8 +34,8 @@ Key key_from(Input& in) {
   const uint8_t b = in.byte();
   if (b < 0x18) return Key::extended(kScanCodes[b % (sizeof kScanCodes / sizeof kScanCodes[0])]);
   if (b == 0x18) return Key::extended(in.byte());  // any scan code at all
-  if (b == 0x19) return Key::plain(13);
-  if (b == 0x1A) return Key::plain(27);
+  if (b == 0x19) return Key::plain(key::enter);
+  if (b == 0x1A) return Key::plain(key::esc);
   return Key::plain(b == 0x1B ? in.byte() : b);  // any character, 0 aside
 }
 
@@ -94,14 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // the keys ran out before either exit
   }
 
-  if (fc.keys.last == Key::plain(27)) {
+  if (fc.keys.last == Key::plain(key::esc)) {
     // Esc: the texts exactly as they stood, field colours and cursor kept.
     if (t.text != last_seen) broken("Esc changed the texts");
     if (!fc.screen.cursor().visible) broken("Esc hid the cursor");
     if (fc.screen.fg() != colours.field_fg || fc.screen.bg() != colours.field_bg) broken("Esc left other colours");
   } else {
     // Enter acts by its code, so an extended key with scan code 13 is Enter too.
-    const bool enter = fc.keys.last.code() == 13, f10 = fc.keys.last == Key::extended(103);
+    const bool enter = fc.keys.last.code() == key::enter, f10 = fc.keys.last == Key::extended(scan::ctrl_f10);
     if (!enter && !f10) broken("the editor returned on another key");
     for (int i = 1; i <= count; ++i) {
       const auto at = static_cast<size_t>(i);

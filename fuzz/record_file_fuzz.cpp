@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data_lock.hpp"
 #include "fuzz_console.hpp"
 #include "record.hpp"
 #include "recview.hpp"
@@ -18,17 +19,17 @@ namespace {
 // The keys of the list and the view, and a few others.
 Key key_from(uint8_t b) {
   switch (b % 16) {
-    case 0: return Key::extended(72);
-    case 1: return Key::extended(80);
-    case 2: return Key::extended(73);
-    case 3: return Key::extended(81);
-    case 4: return Key::plain(13);
-    case 5: return Key::plain(27);
+    case 0: return Key::extended(scan::up);
+    case 1: return Key::extended(scan::down);
+    case 2: return Key::extended(scan::page_up);
+    case 3: return Key::extended(scan::page_down);
+    case 4: return Key::plain(key::enter);
+    case 5: return Key::plain(key::esc);
     case 6: return Key::plain('P');
     case 7: return Key::plain('e');
     case 8: return Key::plain('n');
     case 9: return Key::plain('y');
-    case 10: return Key::extended(103);
+    case 10: return Key::extended(scan::ctrl_f10);
     case 11: return Key::plain(6);  // OK in the printer box? a plain key all the same
     default: return Key::plain(32 + b / 2);
   }
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!saved)
     for (const char* name : {"qkbook.dat", "qknone.dat", "qkvend.dat"})
       if (fc.files.files[name] != records) broken(std::string(name) + " changed without a save");
+  fc.files.files.erase(kDataLockName);  // made by a save, and kept
   if (fc.files.files.size() != 4) broken("a file appeared");
   return 0;
 }

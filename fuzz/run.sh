@@ -3,11 +3,13 @@
 # side for a bounded time each on its seed corpus. Prints the executions
 # per target.
 #   fuzz/run.sh [seconds per target]   (default 10; FUZZ_BUILD names the build folder,
-#   RECMENU_WERROR=ON makes warnings errors)
+#   RECMENU_WERROR=ON makes warnings errors, FUZZ_RUNS=N ends a target after N
+#   executions: a soak, scripts/soak.sh, gives a long time and a count)
 # Without clang's libFuzzer it says so and exits 77, which ctest shows as skipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
+runs=${FUZZ_RUNS:--1}  # -1: as many as the time allows
 build=${FUZZ_BUILD:-$top/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 
@@ -28,12 +30,12 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # The targets run side by side, each in its own process; their reports
 # follow in a fixed order once all have ended.
-targets=(key_decoder field_editor number_file record_file)
+targets=(key_decoder field_editor number_file record_file rectool_import)
 pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"  # the seeds plus what this machine found
   mkdir -p "$corpus"
-  "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/${target}_fuzz" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/$target-" "$corpus" "$top/fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
   pids+=($!)
 done
@@ -43,8 +45,8 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]}
   log="$build/$target.log"
   if wait "${pids[$i]}"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz: $target: ${runs:-?} executions in ${seconds}s, no failure"
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz: $target: ${done_runs:-?} executions (at most ${seconds}s), no failure"
   else
     status=1
     echo "fuzz: $target FAILED; the input is in $build/$target-*; the end of its log:"

@@ -25,7 +25,7 @@ int last_choice(FileSystem& files) {
 std::optional<Action> action_for(const Key& k) {
   if (k.is_extended()) return std::nullopt;
   switch (k.first) {
-    case 13: case 'v': case 'V': return Action::view;
+    case key::enter: case 'v': case 'V': return Action::view;
     case 'a': case 'A': return Action::add;
     case 's': case 'S': return Action::sort;
     default: return std::nullopt;
@@ -100,7 +100,7 @@ Ending run_master(Console& console) {
       continue;
     }
     if (k == Key::plain('q') || k == Key::plain('Q')) return quit(console.screen);
-    if (k == Key::plain(27)) {
+    if (k == Key::plain(key::esc)) {
       // An Esc that the program just left still had in the terminal's queue
       // must not end the menu by itself.
       if (message_box(console, "LEAVE THE MENU ?", Buttons::yes_no) == answer::yes) return quit(console.screen);
@@ -109,7 +109,7 @@ Ending run_master(Console& console) {
     }
     const std::optional<Action> action = action_for(k);
     if (!action) continue;
-    const auto problem = launch(console.files, console.handover, *find_template(state.selected), *action);
+    const auto problem = launch(console, *find_template(state.selected), *action);
     if (!problem) return Ending::quit(0, "");
     show_problem(console, *problem);
     count_all(console.files, state);

@@ -2,12 +2,11 @@
 #include <array>
 #include <optional>
 
+#include "catalogue.hpp"
 #include "console.hpp"
 #include "program_launch.hpp"
 
 namespace rec {
-
-inline constexpr int kTemplateCount = 13;
 
 struct MenuState {
   int selected = 1;  // the template under the bar

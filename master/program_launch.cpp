@@ -8,6 +8,7 @@
 
 #include "counter_check.hpp"
 #include "counter_file.hpp"
+#include "data_lock.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "keyboard.hpp"
@@ -75,7 +76,7 @@ std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std
   if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
   return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + counter_value_text(value),
                        "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
-                       "NOTHING CAN BE ADDED: SEE rectool check"};
+                       "NOTHING IS ADDED; rectool check DESCRIBES IT"};
 }
 
 // recadd writes its next record behind the number in the counter file, so
@@ -94,6 +95,21 @@ std::optional<LaunchProblem> prepare_counter_file(FileSystem& files, const Templ
   return std::nullopt;
 }
 
+// A second menu may be starting a program of its own at the same moment.
+std::optional<LaunchProblem> prepare_files(Console& console, const Template& t, Action action) {
+  std::optional<DataLock> lock;
+  try {
+    lock.emplace(take_data_lock(console));
+    write_template_index(console.files, t.number);
+  } catch (const GaveUpWaiting&) {
+    return LaunchProblem{"ANOTHER PROGRAM IS WRITING THE FILES", "NOTHING WAS CHANGED"};
+  } catch (const Failure& f) {
+    return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
+  }
+  if (action == Action::add) return prepare_counter_file(console.files, t);
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* program_for(Action action) {
@@ -105,19 +121,12 @@ const char* program_for(Action action) {
   return "recview";
 }
 
-std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action) {
+std::optional<LaunchProblem> launch(Console& console, const Template& t, Action action) {
   const std::string program = program_for(action);
   try {
+    if (auto problem = prepare_files(console, t, action)) return problem;
     try {
-      write_template_index(files, t.number);
-    } catch (const Failure& f) {
-      return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
-    }
-    if (action == Action::add) {
-      if (auto problem = prepare_counter_file(files, t)) return problem;
-    }
-    try {
-      handover.start(program);
+      console.handover.start(program);
     } catch (const Failure& f) {
       return LaunchProblem{"CANNOT START ./" + program, system_reason(f)};
     }

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "catalogue.hpp"
-#include "file_system.hpp"
-#include "handover.hpp"
+#include "console.hpp"
 
 namespace rec {
 
@@ -22,7 +21,9 @@ struct LaunchProblem {
 
 // Leaves the template number in template.idx, and for adding makes sure
 // the counter file exists, then starts the program. Returns only when the
-// program could not be started (or, in tests, once it has been).
-std::optional<LaunchProblem> launch(FileSystem& files, Handover& handover, const Template& t, Action action);
+// program could not be started (or, in tests, once it has been). The files
+// are written under the data directory's lock, let go before the program
+// starts.
+std::optional<LaunchProblem> launch(Console& console, const Template& t, Action action);
 
 }  // namespace rec

@@ -1,14 +1,26 @@
 #include "entry_save.hpp"
 
 #include "counter_file.hpp"
+#include "data_lock.hpp"
+#include "error.hpp"
+#include "record_file.hpp"
 
 namespace rec {
 
-void save_new_record(FileSystem& files, RecordFile& records, long record_number, const Record& record,
-                     const std::string& counter_file) {
-  records.write(record_number, record);
+long save_new_record(Console& console, const std::string& record_file, const std::string& counter_file,
+                     const Record& record) {
+  const DataLock lock = take_data_lock(console);
+  // Opened afresh: a file replaced since the form opened is the one written.
+  RecordFile records(console.files, record_file);
+  const long number = records.count() + 1;
+  if (number > kLargestRecordNumber)
+    fail(code::overflow, records.name() + " already holds record " + std::to_string(kLargestRecordNumber) +
+                             ", the last a record number reaches");
+  records.write(number, record);
   records.sync();
-  write_counter(files, counter_file, record_number);
+  records.close();
+  write_counter(console.files, counter_file, number);
+  return number;
 }
 
 }  // namespace rec

@@ -4,7 +4,6 @@
 #include "counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "entry_start.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"
 #include "record_file.hpp"
@@ -40,12 +39,9 @@ Ending run_recadd(Console& console) {
         records.close();
         return Ending::master();
       }
-      save_new_record(console.files, records, check.record_number, record, names.counter_file);
-      if (message_box(console, "    NEXT RECORD ?", Buttons::yes_no) != answer::yes) {
-        records.close();
-        return Ending::master();
-      }
       records.close();
+      save_new_record(console, names.record_file, names.counter_file, record);
+      if (message_box(console, "    NEXT RECORD ?", Buttons::yes_no) != answer::yes) return Ending::master();
     }
   });
 }

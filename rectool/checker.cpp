@@ -6,6 +6,7 @@
 
 #include "catalogue.hpp"
 #include "counter_file.hpp"
+#include "deleted_records.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
@@ -81,6 +82,22 @@ Finding check_template_index(FileSystem& files) {
   return f;
 }
 
+// The .del file: its deleted records, which rectool undelete can bring back.
+Finding check_deleted_records(FileSystem& files, const Template& t, const std::string& name) {
+  Finding f;
+  f.text = "template " + std::to_string(t.number) + " (" + t.name + "): ";
+  try {
+    RecordSource source(files, name);
+    f.text += name + " holds " + plural(source.count(), "deleted record", "deleted records");
+    if (source.trailing_bytes() != 0)
+      f.add("a trailing piece of " + plural(source.trailing_bytes(), "byte", "bytes"), true);
+  } catch (const Failure& e) {
+    f.text += e.what();
+    f.problem = true;
+  }
+  return f;
+}
+
 }  // namespace
 
 int check_directory(FileSystem& files, TextSink& out) {
@@ -90,10 +107,20 @@ int check_directory(FileSystem& files, TextSink& out) {
     if (f.problem) ++problems;
   };
   int found = 0;
-  for (int number = 1; number <= 13; ++number) {
+  for (int number = 1; number <= kTemplateCount; ++number) {
     const Template& t = *find_template(number);
     const std::string name = record_file_of(files, t);
-    if (!exists(files, name)) continue;
+    const std::string deleted = record_file_of(files, deleted_records_of(t));
+    // After the record file's line, or alone where it has none.
+    const auto report_deleted = [&] {
+      if (!exists(files, deleted)) return;
+      ++found;
+      report(check_deleted_records(files, t, deleted));
+    };
+    if (!exists(files, name)) {
+      report_deleted();
+      continue;
+    }
     ++found;
     Finding f;
     f.text = "template " + std::to_string(number) + " (" + t.name + "): ";
@@ -108,6 +135,7 @@ int check_directory(FileSystem& files, TextSink& out) {
       f.problem = true;
     }
     report(f);
+    report_deleted();
   }
   if (found == 0) out.write("ok       no record files here\n");
   report(check_template_index(files));

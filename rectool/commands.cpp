@@ -6,6 +6,7 @@
 
 #include "catalogue.hpp"
 #include "checker.hpp"
+#include "deleted_records.hpp"
 #include "error.hpp"
 #include "exporter.hpp"
 #include "file_names.hpp"
@@ -42,11 +43,16 @@ void refuse_output_over(const std::string& out_path, const std::string& record_f
     fail(code::permission_denied, "the output " + out_path + " would take the place of the record file " + record_file);
 }
 
+const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted) {
+  const Template& t = choose_template(files, template_number);
+  return deleted ? deleted_records_of(t) : t;
+}
+
 }  // namespace
 
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& out_path, Streams streams, const std::optional<std::string>& match) {
-  const Template& t = choose_template(files, template_number);
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
   const DataFormat chosen = format_for(out_path, format);
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
   const RecordSelection selected(match);
@@ -63,8 +69,8 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
 }
 
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& input_path, const std::string& input_name, Streams streams) {
-  const Template& t = choose_template(files, template_number);
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
   const DataFormat chosen = format_for(input_path, format);
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
   const std::string text = read_import_file(files, input_path, input_name);

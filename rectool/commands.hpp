@@ -18,12 +18,15 @@ struct Streams {
 };
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
-// With match, only the records find would list for it.
+// With match, only the records find would list for it. With deleted, the
+// template's deleted records (its .del file) take the record file's place,
+// for export and import alike.
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& out_path, Streams streams, const std::optional<std::string>& match = std::nullopt);
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match = std::nullopt,
+               bool deleted = false);
 // input_name is how messages name the file (as the user gave it).
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& input_path, const std::string& input_name, Streams streams);
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted = false);
 // 1 when no record holds the text.
 int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams);
 // The letter in template_path filled once per record (of match, when

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "deleted_records.hpp"
 #include "device_printer.hpp"
 #include "error.hpp"
 
@@ -27,6 +28,11 @@ template is set to the new record count. vCard (templates 1, 7, 8 and 10):
 version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
 error, a line each; rectool(1) and recmenu(5) give the mapping.
+
+Deleted records: delete N moves record N to the template's .del file (the
+record file's name with .del for .dat), deleted lists that file, undelete N
+moves one back to the end of the record file; both wait for the data
+directory's lock. export and import --deleted work on the .del file.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, or check found a problem; 2 trouble: a failure (told
@@ -70,10 +76,15 @@ int main(int argc, char** argv) {
   const char* match_help = "only the records find would list for TEXT";
   export_command->add_option("--match", match_text, match_help)->type_name("TEXT");
 
+  bool deleted = false;
+  const char* deleted_help = "the template's deleted records (its .del file) in place of its record file";
+  export_command->add_flag("--deleted", deleted, deleted_help);
+
   std::string input_path;
   auto* import_command = app.add_subcommand("import", "append the records of a CSV, JSON or vCard file (all or none)");
   import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else csv)")->check(format_choice);
   import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
+  import_command->add_flag("--deleted", deleted, deleted_help);
 
   std::string text;
   auto* find_command = app.add_subcommand("find", "list the records whose keyword or a field holds TEXT (case folded as the sort folds it)");
@@ -98,6 +109,13 @@ int main(int argc, char** argv) {
   labels_command->add_option("--fields", layout.fields, "a label's lines, as field numbers or keyword; 1+2 shares a line (default: the name and address)")->type_name("LIST");
   labels_command->add_option("--match", match_text, match_help)->type_name("TEXT");
   labels_command->add_flag("--print", print, print_help);
+
+  long record_number = 0;
+  auto* deleted_command = app.add_subcommand("deleted", "list the deleted records: number in the .del file, keyword");
+  auto* delete_command = app.add_subcommand("delete", "move record N to the .del file, as recview's Del does");
+  delete_command->add_option("N", record_number, "the record's number")->required()->check(CLI::PositiveNumber);
+  auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
+  undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(CLI::PositiveNumber);
 
   auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
 
@@ -126,10 +144,13 @@ int main(int argc, char** argv) {
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
     rec::FileSystem& files = rec::posix_files();
-    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match);
+    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match, deleted);
     if (*format_command) return rec::tool::run_format(files, chosen, letter, letter_path, match, printer, streams);
     if (*labels_command) return rec::tool::run_labels(files, chosen, layout, match, printer, streams);
-    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams);
+    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams, deleted);
+    if (*deleted_command) return rec::tool::run_deleted(files, chosen, streams);
+    if (*delete_command) return rec::tool::run_delete(files, chosen, record_number, streams);
+    if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
   } catch (...) {

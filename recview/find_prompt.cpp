@@ -45,7 +45,7 @@ std::optional<std::string> ask_find_text(Console& console, const EditorColours& 
   Console watched = with_keyboard(console, keys);
   edit_fields(watched, colours, table);
   console.screen = under;
-  if (keys.last == Key::plain(27) || table.text[1].empty()) return std::nullopt;
+  if (keys.last == Key::plain(key::esc) || table.text[1].empty()) return std::nullopt;
   return table.text[1];
 }
 

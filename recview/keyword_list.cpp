@@ -18,7 +18,6 @@ namespace rec {
 namespace {
 
 constexpr int kListRows = 13;
-constexpr int kLargestRecordNumber = 32767;  // record numbers are 16-bit
 constexpr int kCtrlF = 6;
 
 void open_chosen_file(Console& console, Browser& b) {
@@ -65,7 +64,7 @@ void draw_list(Console& console, Browser& b) {
   s.locate(24, 26);
   s.print("Use Arrow keys Up/Down, Page Up/Down");
 
-  draw_box(s, {6, 32, 25, 13}, kSingleLines);
+  draw_box(s, {6, 32, 25, kListRows}, kSingleLines);
 
   b.record = b.file->read(b.selected());
   s.color(4, 7);
@@ -149,8 +148,8 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
     if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
     if (!next) continue;
     const Key k = *next;
-    if (k == Key::plain(13)) return ListChoice::open_record;
-    if (k == Key::plain(27)) return ListChoice::leave;
+    if (k == Key::plain(key::enter)) return ListChoice::open_record;
+    if (k == Key::plain(key::esc)) return ListChoice::leave;
     if (TypeAhead::takes(k)) {
       type_ahead(console, b, typing, static_cast<char>(k.first));
       continue;

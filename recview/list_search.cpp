@@ -9,7 +9,6 @@
 namespace rec {
 namespace {
 
-constexpr long kLargestRecordNumber = 32767;  // record numbers are 16-bit
 constexpr long kRecordsPerRead = 1024;
 
 // The first record of lowest to highest, taken in the direction given,

@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "catalogue.hpp"
+#include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
-#include "field_editor.hpp"
-#include "number_file.hpp"
+#include "message_box.hpp"
+#include "record_form.hpp"
 #include "save_prompt.hpp"
 
 namespace rec {
 namespace {
 
 constexpr int kKeywordColumn = 16;
-constexpr int kValueColumn = 41;
+constexpr const char* kChangedElsewhere = "NOT SAVED: CHANGED BY ANOTHER PROGRAM";
 
 void draw_edit_form(Screen& s, int record_number) {
   s.color(1, 2);
@@ -27,44 +27,32 @@ void draw_edit_form(Screen& s, int record_number) {
   s.print("                     END OF FILE. <Enter> to save, <Esc> to quit.               ");
 }
 
-void reopen_record_file(Console& console, Browser& b) {
-  b.file->close();
-  b.file.reset();
-  const Template& t = template_or_none(template_of(read_template_number_whole(console.files)));
-  b.file.emplace(console.files, record_file_name(t, Program::view));
+// The save goes to the file the record was read from, whatever template.idx
+// names by now, and only over the record as it was read: a file replaced
+// since (a sort, an import) or a record changed since (a save from another
+// program) is not written over.
+bool save_where_read(Console& console, Browser& b, int number, const Record& edited) {
+  const DataLock lock = take_data_lock(console);
+  if (b.file->replaced() || b.file->read(number).bytes != b.record.bytes) return false;
+  b.file->write(number, edited);
+  b.file->sync();  // on the disk before the menu takes over
+  return true;
 }
 
 }  // namespace
-
-FieldTable record_edit_table(const Record& record) {
-  FieldTable t = FieldTable::with_count(kSlotCount);
-  for (int i = 1; i <= kSlotCount; ++i) {
-    const auto at = static_cast<size_t>(i);
-    t.row[at] = i;
-    t.column[at] = i == 1 ? kKeywordColumn : kValueColumn;
-    t.length[at] = Record::slot_width(i - 1);
-    t.escape_lock[at] = 0;
-    t.kind[at] = 0;
-    t.text[at] = record.slot(i - 1);
-  }
-  return t;
-}
 
 ViewExit run_record_edit(Console& console, Browser& b) {
   const int number = b.selected();
   if (number > b.file->count()) return end_of_file_notice(console);
 
   draw_edit_form(console.screen, number);
-  FieldTable table = record_edit_table(b.record);
+  FieldTable table = record_form_table(kKeywordColumn, b.record);
   edit_fields(console, b.colours, table);
   // Whichever way the editor ended, the texts go into the record as they came back.
-  const Record edited = Record::from_texts(std::vector<std::string>(table.text.begin() + 1, table.text.end()));
+  const Record edited = record_of(table);
 
-  reopen_record_file(console, b);
-  if (ask_to_save(console)) {
-    b.file->write(number, edited);
-    b.file->sync();  // on the disk before the menu takes over
-  }
+  if (ask_to_save(console) && !save_where_read(console, b, number, edited))
+    message_box(console, kChangedElsewhere, Buttons::ok_cancel);
   b.file->close();
   return ViewExit::start_master;
 }

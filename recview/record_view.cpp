@@ -76,7 +76,7 @@ ViewExit run_record_view(Console& console, Browser& b) {
       continue;
     }
     switch (ch) {
-      case 27: return ViewExit::back_to_list;
+      case key::esc: return ViewExit::back_to_list;
       case 'e':
       case 'E': return run_record_edit(console, b);
       case 'p':

@@ -62,16 +62,22 @@ std::vector<Scene> readme_scenes() {
          hc.press_extended(scan::down).press_extended(scan::down);
          until_input_ends([&] { run_recview(hc.console); });
        }},
+      {"find_prompt", "recview: finding a text with / in the keyword list",
+       [](test::HeadlessConsole& hc) {
+         address_book_chosen(hc);
+         hc.press_extended(scan::down).type("/clinic");
+         until_input_ends([&] { run_recview(hc.console); });
+       }},
       {"record_view", "recview: the record view",
        [](test::HeadlessConsole& hc) {
          address_book_chosen(hc);
-         hc.press_extended(scan::down).press_extended(scan::down).press_extended(scan::down).press(Key::plain(13));
+         hc.press_extended(scan::down).press_extended(scan::down).press_extended(scan::down).press(Key::plain(key::enter));
          until_input_ends([&] { run_recview(hc.console); });
        }},
       {"edit_form", "recview: editing the record in place",
        [](test::HeadlessConsole& hc) {
          address_book_chosen(hc);
-         hc.press_extended(scan::down).press_extended(scan::down).press_extended(scan::down).press(Key::plain(13));
+         hc.press_extended(scan::down).press_extended(scan::down).press_extended(scan::down).press(Key::plain(key::enter));
          hc.type("E").press_extended(scan::down).press_extended(scan::down).press_extended(scan::down);
          hc.press_extended(scan::end).type(" Ltd.");
          until_input_ends([&] { run_recview(hc.console); });
@@ -80,8 +86,8 @@ std::vector<Scene> readme_scenes() {
        [](test::HeadlessConsole& hc) {
          address_book_chosen(hc);
          hc.write_file("QKaddr.idx", " 8 \r\n");
-         hc.type("Nakamura, Yuki").press(Key::plain(13)).type("Yuki").press(Key::plain(13)).type("Nakamura");
-         hc.press(Key::plain(13)).type("Translator");
+         hc.type("Nakamura, Yuki").press(Key::plain(key::enter)).type("Yuki").press(Key::plain(key::enter)).type("Nakamura");
+         hc.press(Key::plain(key::enter)).type("Translator");
          until_input_ends([&] { run_recadd(hc.console); });
        }},
       {"sort_notice", "recsort: the notice while it sorts",

@@ -53,7 +53,12 @@ struct StartOptions {
   long long file_size_limit = -1;  // bytes; RLIMIT_FSIZE in the child, -1 for none
   long run_as = -1;                // a user (and group) id to run as, from root, so that file modes count
   std::filesystem::path program_dir{};  // where the program is started from; empty for build/bin
+  std::vector<std::string> args{};      // the program's arguments
 };
+
+// How many times a test stops a program at a random moment: RECMENU_KILL_TRIALS
+// when set (a soak, scripts/soak.sh), else usual.
+int kill_trials(int usual);
 
 class PtySession {
  public:

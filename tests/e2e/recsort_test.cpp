@@ -175,7 +175,7 @@ TEST(Recsort, KilledAtAnyMomentLeavesTheOldRecordsOrTheSortedOnes) {
   // and after the writing of temp.dat and around the rename.
   std::uniform_int_distribution<long long> delay(0, duration.count() * 11 / 10);
   int old_seen = 0, sorted_seen = 0, partial_copies = 0;
-  for (int trial = 1; trial <= 20; ++trial) {
+  for (int trial = 1, trials = rec::e2e::kill_trials(20); trial <= trials; ++trial) {
     DataDir dir;
     dir.write("template.idx", "7");
     dir.write("qkvend.dat", before);

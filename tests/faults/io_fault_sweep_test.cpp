@@ -69,9 +69,11 @@ long records_missing(const std::string& kept, const std::string& now) {
   return missing;
 }
 
+// The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
   std::set<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) out.insert(entry.path().filename().string());
+  out.erase(kDataLockName);
   return out;
 }
 
@@ -88,7 +90,7 @@ const std::string kFirst = record_bytes("First", {"one"});
 const std::string kSecond = record_bytes("Second", {"two"});
 
 void add_keys(HeadlessConsole& h, const std::string& keyword, const std::string& field) {
-  h.type(keyword).press(Key::plain(13)).type(field).press_extended(scan::ctrl_f10);
+  h.type(keyword).press(Key::plain(key::enter)).type(field).press_extended(scan::ctrl_f10);
 }
 
 // Two records in one run: the first saved, "next record" answered yes, the
@@ -173,7 +175,7 @@ bool recview_edit_run(const Fault& fault) {
   HeadlessConsole h;
   h.write_file("template.idx", "2\r\n");
   h.write_file("QKbook.dat", kBooks);
-  h.press_extended(scan::down).press_extended(scan::down).press(Key::plain(13));  // record 3 in the view
+  h.press_extended(scan::down).press_extended(scan::down).press(Key::plain(key::enter));  // record 3 in the view
   h.type("E").type("Edited").press_extended(scan::ctrl_f10);
   h.type("y").type("x");
 
@@ -266,7 +268,6 @@ bool recsort_run(const Fault& fault) {
   records_missing(before, now);
   std::set<std::string> names = names_in(h.dir());
   names.erase("temp.dat");  // a partial copy may stay behind
-  names.erase(kDataLockName);
   EXPECT_EQ(names, (std::set<std::string>{"template.idx", "QKcust.dat"}));
   if (h.exists("temp.dat") && now == before) {
     // The leftover as it was, or this pass's copy with nothing of it.
@@ -296,7 +297,7 @@ bool master_launch_run(const Fault& fault) {
   h.write_file("QKvend.dat", kVendors);
 
   fault.arm(h.files);
-  const auto problem = launch(h.files, h.handover, *find_template(7), Action::add);
+  const auto problem = launch(h.console, *find_template(7), Action::add);
   const bool reached = h.files.failed;
 
   const std::string index = h.read_file("template.idx");

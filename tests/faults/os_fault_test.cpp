@@ -138,6 +138,7 @@ TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
   DataDir dir;
   vendors(dir);
   dir.write("master-started", "");  // the stand-in menu could not create its log
+  dir.write("recmenu.lock", "");    // left by an earlier write, as it always is
   {
     ImmutableDirectory locked(dir.path());
     if (!locked.ok()) GTEST_SKIP() << "this file system cannot make a directory refuse new entries to root";

@@ -22,6 +22,7 @@ using namespace rec;
 using rec::e2e::DataDir;
 namespace keys = rec::e2e::keys;
 using rec::e2e::PtySession;
+using rec::e2e::StartOptions;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -95,7 +96,7 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
   std::mt19937 rng(6);
   std::uniform_int_distribution<long long> delay(0, save_us * 13 / 10);
   int nothing = 0, record_only = 0, both = 0;
-  for (int trial = 1; trial <= 24; ++trial) {
+  for (int trial = 1, trials = rec::e2e::kill_trials(24); trial <= trials; ++trial) {
     const int sig = kSignals[trial % 3];
     DataDir dir;
     vendors(dir);
@@ -151,7 +152,7 @@ TEST(Signals, RecviewStoppedAtRandomMomentsOfItsSave) {
   }
   std::mt19937 rng(7);
   std::uniform_int_distribution<long long> delay(0, save_us * 13 / 10);
-  for (int trial = 1; trial <= 15; ++trial) {
+  for (int trial = 1, trials = rec::e2e::kill_trials(15); trial <= trials; ++trial) {
     const int sig = kSignals[trial % 3];
     DataDir dir;
     dir.write("template.idx", "2\r\n");
@@ -196,7 +197,7 @@ TEST(Signals, RecsortTerminatedOrHungUpAtRandomMoments) {
   }
   std::mt19937 rng(8);
   std::uniform_int_distribution<long long> delay(0, sort_us * 11 / 10);
-  for (int trial = 1; trial <= 12; ++trial) {
+  for (int trial = 1, trials = rec::e2e::kill_trials(12); trial <= trials; ++trial) {
     DataDir dir;
     dir.write("template.idx", "5\r\n");
     dir.write("qkcoins.dat", before);
@@ -211,6 +212,63 @@ TEST(Signals, RecsortTerminatedOrHungUpAtRandomMoments) {
     EXPECT_TRUE(now == before || now == sorted) << "trial " << trial << ", " << how << " after " << wait << " us";
     ++faults::figures().kill_points;
   }
+}
+
+TEST(Signals, RectoolImportStoppedAtRandomMoments) {
+  // Enough records that the stops land in the reading, the writing of the
+  // new record file, its rename and the counter's write.
+  std::string csv = "record,keyword";
+  for (int f = 1; f <= 23; ++f) csv += ",field " + std::to_string(f);
+  csv += "\r\n";
+  constexpr int kImported = 5000;
+  for (int i = 1; i <= kImported; ++i) csv += std::to_string(i) + ",Imported " + std::to_string(i) + ",line " +
+                                              std::to_string(i) + std::string(22, ',') + "\r\n";
+  StartOptions import;
+  import.args = {"-t", "7", "import", "in.csv"};
+
+  long long import_us = 0;
+  std::string imported;
+  {
+    DataDir dir;
+    vendors(dir);
+    dir.write("in.csv", csv);
+    const auto start = Clock::now();
+    PtySession s(dir.path(), "rectool", import);
+    ASSERT_EQ(s.wait_exit(30000), 0) << s.screen_dump();
+    import_us = micros_since(start);
+    imported = dir.read("QKvend.dat");
+    ASSERT_EQ(imported.size(), (7u + kImported) * kRecord);
+    ASSERT_EQ(dir.read("QKvend.idx"), counter_line(7 + kImported));
+  }
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<long long> delay(0, import_us * 11 / 10);
+  int old_seen = 0, records_only = 0, both = 0;
+  for (int trial = 1, trials = rec::e2e::kill_trials(15); trial <= trials; ++trial) {
+    const int sig = kSignals[trial % 3];
+    DataDir dir;
+    vendors(dir);
+    dir.write("in.csv", csv);
+    PtySession s(dir.path(), "rectool", import);
+    const long long wait = delay(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    s.signal(sig);
+    EXPECT_NE(s.wait_exit(10000), -1);
+    const std::string what = "trial " + std::to_string(trial) + ", " + sigabbrev_np(sig) + " after " +
+                             std::to_string(wait) + " us";
+    const std::string records = dir.read("QKvend.dat"), counter = dir.read("QKvend.idx");
+    // All or none of the records, and a counter that names no record not there.
+    EXPECT_TRUE(records == kSeven || records == imported) << what << ": " << records.size() << " bytes";
+    EXPECT_TRUE(counter == counter_line(7) || (counter == counter_line(7 + kImported) && records == imported))
+        << what << ": " << counter;
+    faults::figures().records_lost += records.compare(0, kSeven.size(), kSeven) == 0 ? 0 : 7;
+    old_seen += records == kSeven;
+    records_only += records == imported && counter == counter_line(7);
+    both += records == imported && counter != counter_line(7);
+    ++faults::figures().kill_points;
+  }
+  std::printf("[ figures  ] rectool import of %d records stopped %d times in a %lld us run: %d before the new file, "
+              "%d between it and the counter, %d after both\n",
+              kImported, old_seen + records_only + both, import_us, old_seen, records_only, both);
 }
 
 TEST(Signals, TerminatedWhileWaitingForAKeyGivesTheTerminalBack) {

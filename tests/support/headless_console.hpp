@@ -29,6 +29,20 @@ class ScriptedKeys final : public Keyboard {
   std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
 };
 
+// The scripted keys, with something done as a given key is taken: another
+// program's write while a form is open, say.
+struct HookedKeys final : Keyboard {
+  ScriptedKeys& inner;
+  std::function<void(const Key&)> hook;
+  explicit HookedKeys(ScriptedKeys& k) : inner(k) {}
+  std::optional<Key> poll() override { return inner.poll(); }
+  Key wait_key() override {
+    const Key k = inner.wait_key();
+    if (hook) hook(k);
+    return k;
+  }
+};
+
 struct RecordedSound final : public Sound {
   struct Event {
     int hertz;  // 0 for a beep

@@ -64,7 +64,7 @@ TEST(DataLock, AScreenProgramWaitsWithANoticeAndEscGivesUp) {
   std::optional<DataLock> other = DataLock::try_take(h.files);
   ASSERT_TRUE(other);
 
-  h.type("x").press(Key::plain(27));  // a key that is not Esc does not give up
+  h.type("x").press(Key::plain(key::esc));  // a key that is not Esc does not give up
   EXPECT_EQ(test::failure_code([&] { take_data_lock(h.console); }), code::permission_denied);
   EXPECT_TRUE(h.keys.keys.empty());
   EXPECT_TRUE(h.screen == before);

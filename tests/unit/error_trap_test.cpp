@@ -103,16 +103,16 @@ TEST(MessageBox, ButtonsAndResults) {
     int result;
   };
   const Case cases[] = {
-      {Buttons::ok_cancel, {Key::plain(13)}, answer::ok},
-      {Buttons::ok_cancel, {Key::extended(scan::right), Key::plain(13)}, answer::cancel},
-      {Buttons::ok_cancel, {Key::plain(9), Key::plain(9), Key::plain(13)}, answer::ok},
-      {Buttons::ok_cancel, {Key::plain(27)}, answer::cancel},
+      {Buttons::ok_cancel, {Key::plain(key::enter)}, answer::ok},
+      {Buttons::ok_cancel, {Key::extended(scan::right), Key::plain(key::enter)}, answer::cancel},
+      {Buttons::ok_cancel, {Key::plain(key::tab), Key::plain(key::tab), Key::plain(key::enter)}, answer::ok},
+      {Buttons::ok_cancel, {Key::plain(key::esc)}, answer::cancel},
       {Buttons::ok_cancel, {Key::plain('c')}, answer::cancel},
-      {Buttons::yes_no, {Key::plain(13)}, answer::yes},
+      {Buttons::yes_no, {Key::plain(key::enter)}, answer::yes},
       {Buttons::yes_no, {Key::plain('n')}, answer::no},
       {Buttons::yes_no, {Key::plain('x'), Key::plain('Y')}, answer::yes},
-      {Buttons::yes_no, {Key::extended(scan::left), Key::plain(13)}, answer::no},
-      {Buttons::yes_no, {Key::plain(27)}, answer::no},
+      {Buttons::yes_no, {Key::extended(scan::left), Key::plain(key::enter)}, answer::no},
+      {Buttons::yes_no, {Key::plain(key::esc)}, answer::no},
   };
   for (const Case& c : cases) {
     HeadlessConsole h;

@@ -74,8 +74,8 @@ const EscCase kEscCases[] = {
     {"insert on the first position drops the last", {kAbcde, "", ""}, ext(scan::insert) + type("Z"), {"Zabcd", kBlank6, kBlank4}, 1, 17, true},
     {"insert on the last position", {kAbcde, "", ""}, ext(scan::insert) + ext(scan::ctrl_end) + type("XY"), {"abcdY", kBlank6, kBlank4}, 1, 20, true},
     {"Ins twice is overwrite again", {kAbcde, "", ""}, ext(scan::insert) + ext(scan::insert) + type("Z"), {"Zbcde", kBlank6, kBlank4}, 1, 17},
-    {"Backspace on the first position", {kAbcde, "", ""}, plain(8), {kAbcde, kBlank6, kBlank4}, 1, 16},
-    {"Backspace moves left and deletes", {kAbcde, "", ""}, ext(scan::right) + ext(scan::right) + plain(8), {"acde ", kBlank6, kBlank4}, 1, 17},
+    {"Backspace on the first position", {kAbcde, "", ""}, plain(key::backspace), {kAbcde, kBlank6, kBlank4}, 1, 16},
+    {"Backspace moves left and deletes", {kAbcde, "", ""}, ext(scan::right) + ext(scan::right) + plain(key::backspace), {"acde ", kBlank6, kBlank4}, 1, 17},
     {"Del in the middle", {kAbcde, "", ""}, ext(scan::right) + ext(scan::del), {"acde ", kBlank6, kBlank4}, 1, 17},
     {"Del on the last position", {kAbcde, "", ""}, ext(scan::ctrl_end) + ext(scan::del), {"abcd ", kBlank6, kBlank4}, 1, 20},
     {"Left and Right stop at the ends", {kAbcde, "", ""}, ext(scan::left) + ext(scan::right) + ext(scan::right) + ext(scan::right) + ext(scan::right) + ext(scan::right) + ext(scan::right), {kAbcde, kBlank6, kBlank4}, 1, 20},
@@ -93,7 +93,7 @@ const EscCase kEscCases[] = {
     {"Down on the last field: back to its first position", {"", "", "wxyz"}, ext(scan::page_down) + ext(scan::right) + ext(scan::down), {"     ", kBlank6, "wxyz"}, 25, 77},
     {"PgDn on the last field", {"", "", "wxyz"}, ext(scan::page_down) + ext(scan::right) + ext(scan::page_down), {"     ", kBlank6, "wxyz"}, 25, 77},
     {"PgUp", {"", "", ""}, ext(scan::page_down) + ext(scan::page_up) + ext(scan::right), {"     ", kBlank6, kBlank4}, 1, 17},
-    {"Enter on a field other than the last moves down", {"", "", ""}, plain(13) + type("e"), {"     ", "e     ", kBlank4}, 2, 42},
+    {"Enter on a field other than the last moves down", {"", "", ""}, plain(key::enter) + type("e"), {"     ", "e     ", kBlank4}, 2, 42},
     {"Ctrl+F3 blanks the field", {kAbcde, "", ""}, ext(scan::right) + ext(scan::right) + ext(scan::ctrl_f3), {"     ", kBlank6, kBlank4}, 1, 16},
     {"Ctrl+F5 with nothing held blanks the field", {kAbcde, "", ""}, ext(scan::right) + ext(scan::ctrl_f5), {"     ", kBlank6, kBlank4}, 1, 17},
     {"Ctrl+F4 then Ctrl+F5 into a shorter field", {"", "uvwxyz", ""}, ext(scan::down) + ext(scan::ctrl_f4) + ext(scan::up) + ext(scan::ctrl_f5), {"uvwxy", "uvwxyz", kBlank4}, 1, 16},
@@ -102,7 +102,7 @@ const EscCase kEscCases[] = {
     {"Ctrl+F6 centres and moves down", {"", " ab", ""}, ext(scan::down) + ext(scan::ctrl_f6), {"     ", "  ab  ", kBlank4}, 25, 77},
     {"Ctrl+F6 drops the odd blank", {"ab", "", ""}, ext(scan::ctrl_f6), {" ab  ", kBlank6, kBlank4}, 2, 41},
     {"Ctrl+F6 on the last field stays there", {"", "", "x"}, ext(scan::page_down) + ext(scan::right) + ext(scan::ctrl_f6), {"     ", kBlank6, " x  "}, 25, 77},
-    {"keys without an action do nothing", {kAbcde, "", ""}, plain(9) + ext(scan::f1) + ext(60) + ext(100) + plain(127) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
+    {"keys without an action do nothing", {kAbcde, "", ""}, plain(key::tab) + ext(scan::f1) + ext(scan::f2) + ext(scan::ctrl_f7) + plain(127) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
 };
 
 class EscCases : public testing::TestWithParam<EscCase> {};
@@ -111,7 +111,7 @@ TEST_P(EscCases, ReturnTextsScreenAndCursor) {
   const EscCase& c = GetParam();
   test::HeadlessConsole h;
   FieldTable t = table_of(c.texts);
-  const auto texts = edit(h, t, c.keys + plain(27));
+  const auto texts = edit(h, t, c.keys + plain(key::esc));
   EXPECT_EQ(texts, c.expected);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(h.shows(kLayout[i].row, kLayout[i].column, c.expected[i], 0, 7));
   // Esc leaves the cursor visible with its shape and the field colours set.
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEditor, EscCases, testing::ValuesIn(kEscCases), []
 });
 
 TEST(FieldEditor, NormalFinishBlanksCodeZeroAndCutsTrailingBlanks) {
-  for (const Keys& finish : {ext(scan::ctrl_f10), ext(scan::page_down) + plain(13)}) {
+  for (const Keys& finish : {ext(scan::ctrl_f10), ext(scan::page_down) + plain(key::enter)}) {
     test::HeadlessConsole h;
     FieldTable t = table_of({std::string(" a\0b", 4), "      ", "toolong"});
     EXPECT_EQ(edit(h, t, finish), (std::vector<std::string>{" a b", "", "tool"}));
@@ -164,7 +164,7 @@ TEST(FieldEditor, EscapeLockRefusesEscWithTheBell) {
   test::HeadlessConsole h;
   FieldTable t = table_of({"", "", ""}, {1, 2, 0});
   // Refused on field 1; field 2's lock of 2 lets Esc go.
-  EXPECT_EQ(edit(h, t, plain(27) + type("a") + plain(27) + ext(scan::down) + plain(27)),
+  EXPECT_EQ(edit(h, t, plain(key::esc) + type("a") + plain(key::esc) + ext(scan::down) + plain(key::esc)),
             (std::vector<std::string>{"a    ", kBlank6, kBlank4}));
   EXPECT_EQ(h.sound.beeps(), 2);
   EXPECT_EQ(h.screen.cursor().row, 2);
@@ -188,7 +188,7 @@ TEST(FieldEditor, CharacterKinds) {
     FieldTable t = table_of({"", "", ""});
     t.length[1] = 20;
     t.kind[1] = c.kind;
-    const auto texts = edit(h, t, type(c.refused) + type(c.taken) + plain(27));
+    const auto texts = edit(h, t, type(c.refused) + type(c.taken) + plain(key::esc));
     EXPECT_EQ(texts[0], c.taken + std::string(20 - c.taken.size(), ' ')) << "kind " << c.kind;
     EXPECT_EQ(h.sound.beeps(), static_cast<int>(c.refused.size())) << "kind " << c.kind;
   }
@@ -197,7 +197,7 @@ TEST(FieldEditor, CharacterKinds) {
 TEST(FieldEditor, ACharacterTheCodePageLacksIsRefusedWithTheBell) {
   test::HeadlessConsole h;
   FieldTable t = table_of({"ab", "", ""});
-  EXPECT_EQ(edit(h, t, plain(kForeignCharacter) + type("\x82") + plain(27)), (std::vector<std::string>{"\x82" "b   ", kBlank6, kBlank4}));
+  EXPECT_EQ(edit(h, t, plain(kForeignCharacter) + type("\x82") + plain(key::esc)), (std::vector<std::string>{"\x82" "b   ", kBlank6, kBlank4}));
   EXPECT_EQ(h.sound.beeps(), 1);
 }
 
@@ -208,14 +208,14 @@ TEST(FieldEditor, EnterOnTheLastFieldAndCtrlF10FromTheFirstFinish) {
 
   test::HeadlessConsole h2;
   FieldTable t2 = table_of({"one", "two", "six"});
-  EXPECT_EQ(edit(h2, t2, plain(13) + plain(13) + type("Y") + plain(13)), (std::vector<std::string>{"one", "two", "Yix"}));
+  EXPECT_EQ(edit(h2, t2, plain(key::enter) + plain(key::enter) + type("Y") + plain(key::enter)), (std::vector<std::string>{"one", "two", "Yix"}));
 }
 
 TEST(FieldEditor, TypedCharacterIsWrittenAtTheCursor) {
   // Overwrite mode writes the one cell; insert mode redraws the field.
   test::HeadlessConsole h;
   FieldTable t = table_of({"", "abcdef", ""});
-  edit(h, t, ext(scan::down) + ext(scan::right) + type("Q") + ext(scan::insert) + type("R") + plain(27));
+  edit(h, t, ext(scan::down) + ext(scan::right) + type("Q") + ext(scan::insert) + type("R") + plain(key::esc));
   EXPECT_TRUE(h.shows(2, 41, "aQRcde", 0, 7));
   EXPECT_EQ(h.screen.cursor(), (Cursor{true, 2, 44, 4, 7}));
 }

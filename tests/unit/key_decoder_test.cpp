@@ -39,36 +39,36 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"Backspace (BS)", "\x08", ch(8)},
       {"Ctrl+D", "\x04", ch(4)},
       {"Ctrl+S", "\x13", ch(19)},
-      {"Up", "\x1b[A", ext(72)},
-      {"Up (application mode)", "\x1bOA", ext(72)},
-      {"Down", "\x1b[B", ext(80)},
-      {"Left", "\x1b[D", ext(75)},
-      {"Right", "\x1bOC", ext(77)},
-      {"Home", "\x1b[H", ext(71)},
-      {"Home (vt220)", "\x1b[1~", ext(71)},
-      {"Home (rxvt)", "\x1b[7~", ext(71)},
-      {"End", "\x1b[F", ext(79)},
-      {"End (vt220)", "\x1b[4~", ext(79)},
-      {"PgUp", "\x1b[5~", ext(73)},
-      {"PgDn", "\x1b[6~", ext(81)},
-      {"Ins", "\x1b[2~", ext(82)},
-      {"Del", "\x1b[3~", ext(83)},
-      {"F1", "\x1bOP", ext(59)},
-      {"F1 (Linux console)", "\x1b[[A", ext(59)},
-      {"F10", "\x1b[21~", ext(68)},
-      {"Ctrl+F3", "\x1b[1;5R", ext(96)},
-      {"Ctrl+F4", "\x1b[1;5S", ext(97)},
-      {"Ctrl+F5", "\x1b[15;5~", ext(98)},
-      {"Ctrl+F6", "\x1b[17;5~", ext(99)},
-      {"Ctrl+F10", "\x1b[21;5~", ext(103)},
-      {"Ctrl+F3 (rxvt)", "\x1b[13^", ext(96)},
-      {"Ctrl+Home", "\x1b[1;5H", ext(119)},
-      {"Ctrl+End", "\x1b[1;5F", ext(117)},
-      {"Ctrl+End (rxvt)", "\x1b[8^", ext(117)},
-      {"Shift+F6", "\x1b[17;2~", ext(89)},
-      {"Alt+R", "\x1br", ext(19)},
-      {"Alt+O", "\x1bo", ext(24)},
-      {"Shift+Tab", "\x1b[Z", ext(15)},
+      {"Up", "\x1b[A", ext(scan::up)},
+      {"Up (application mode)", "\x1bOA", ext(scan::up)},
+      {"Down", "\x1b[B", ext(scan::down)},
+      {"Left", "\x1b[D", ext(scan::left)},
+      {"Right", "\x1bOC", ext(scan::right)},
+      {"Home", "\x1b[H", ext(scan::home)},
+      {"Home (vt220)", "\x1b[1~", ext(scan::home)},
+      {"Home (rxvt)", "\x1b[7~", ext(scan::home)},
+      {"End", "\x1b[F", ext(scan::end)},
+      {"End (vt220)", "\x1b[4~", ext(scan::end)},
+      {"PgUp", "\x1b[5~", ext(scan::page_up)},
+      {"PgDn", "\x1b[6~", ext(scan::page_down)},
+      {"Ins", "\x1b[2~", ext(scan::insert)},
+      {"Del", "\x1b[3~", ext(scan::del)},
+      {"F1", "\x1bOP", ext(scan::f1)},
+      {"F1 (Linux console)", "\x1b[[A", ext(scan::f1)},
+      {"F10", "\x1b[21~", ext(scan::f10)},
+      {"Ctrl+F3", "\x1b[1;5R", ext(scan::ctrl_f3)},
+      {"Ctrl+F4", "\x1b[1;5S", ext(scan::ctrl_f4)},
+      {"Ctrl+F5", "\x1b[15;5~", ext(scan::ctrl_f5)},
+      {"Ctrl+F6", "\x1b[17;5~", ext(scan::ctrl_f6)},
+      {"Ctrl+F10", "\x1b[21;5~", ext(scan::ctrl_f10)},
+      {"Ctrl+F3 (rxvt)", "\x1b[13^", ext(scan::ctrl_f3)},
+      {"Ctrl+Home", "\x1b[1;5H", ext(scan::ctrl_home)},
+      {"Ctrl+End", "\x1b[1;5F", ext(scan::ctrl_end)},
+      {"Ctrl+End (rxvt)", "\x1b[8^", ext(scan::ctrl_end)},
+      {"Shift+F6", "\x1b[17;2~", ext(scan::shift_f6)},
+      {"Alt+R", "\x1br", ext(scan::alt_r)},
+      {"Alt+O", "\x1bo", ext(scan::alt_o)},
+      {"Shift+Tab", "\x1b[Z", ext(scan::shift_tab)},
       {"keypad Enter", "\x1bOM", ch(13)},
       {"e acute typed in UTF-8", "\xc3\xa9", ch(130)},
       {"sharp s typed in UTF-8", "\xc3\x9f", ch(225)},
@@ -92,7 +92,7 @@ TEST(KeyDecoder, LoneEscIsEscOnlyAfterTheDelay) {
   d.delay_passed();
   ASSERT_TRUE(d.has_key());
   EXPECT_EQ(d.pop(), ch(27));
-  EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<Key>{ch(27), ext(72)}));
+  EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<Key>{ch(27), ext(scan::up)}));
 }
 
 TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
@@ -102,7 +102,7 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
                                   std::string("\x1b[12;"), std::string("\x1b[>0;10;1c"), std::string("\x1b[38;5;1 q"),
                                   std::string("\xff"), std::string("\xe2\x98"), std::string("\x1b\x1b"),
                                   std::string(1, '\0')}) {
-    for (const Key& k : decode(bytes)) EXPECT_TRUE(k.is_extended() || k.first == 27 || k.first >= 128) << "from " << bytes.size() << " bytes";
+    for (const Key& k : decode(bytes)) EXPECT_TRUE(k.is_extended() || k.first == key::esc || k.first >= 128) << "from " << bytes.size() << " bytes";
   }
   EXPECT_TRUE(decode("\x1b[99~").empty());
   EXPECT_EQ(decode("\x1b[99~x"), (std::vector<Key>{ch('x')}));
@@ -116,5 +116,5 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
   feed(d, "5~ab");
   std::vector<Key> keys;
   while (d.has_key()) keys.push_back(d.pop());
-  EXPECT_EQ(keys, (std::vector<Key>{ext(99), ch('a'), ch('b')}));
+  EXPECT_EQ(keys, (std::vector<Key>{ext(scan::ctrl_f6), ch('a'), ch('b')}));
 }

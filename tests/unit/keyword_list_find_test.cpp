@@ -51,7 +51,7 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 
 const Key home = Key::extended(scan::home), end = Key::extended(scan::end), down = Key::extended(scan::down),
           pgdn = Key::extended(scan::page_down), f3 = Key::extended(scan::f3),
-          shift_f3 = Key::extended(scan::shift_f3), enter = Key::plain(13), esc = Key::plain(27),
+          shift_f3 = Key::extended(scan::shift_f3), enter = Key::plain(key::enter), esc = Key::plain(key::esc),
           long_wait = test::ScriptedKeys::pause;
 
 bool same_cells(const Screen& a, const Screen& b) {

@@ -24,7 +24,7 @@ TEST(KeywordList, TheScreenCellByCell) {
   HeadlessConsole h;
   h.write_file("template.idx", "2\r\n");
   h.write_file("qkbook.dat", numbered_records(3) + std::string(100, 'z'));
-  h.press(Key::plain(27));
+  h.press(Key::plain(key::esc));
   run_recview(h.console);
   // Esc: 7 on 0, the screen cleared, master started.
   EXPECT_TRUE(h.shows(1, 1, std::string(80, ' '), 7, 0));
@@ -83,7 +83,7 @@ TEST(KeywordList, NavigationMovesTheBarAndTheOffset) {
       {"pgup at offset 0 does nothing", {pgup}, 1, 1, 0},
       {"pgup below 13 goes to 0", {down, pgdn, up, up, pgup}, 1, 1, 0},
       {"up scrolls back one", {pgdn, up}, 13, 1, 0},
-      {"other keys are ignored", {Key::plain(127), Key::extended(scan::f1), Key::plain(9)}, 1, 1, 0},
+      {"other keys are ignored", {Key::plain(127), Key::extended(scan::f1), Key::plain(key::tab)}, 1, 1, 0},
   };
   for (const Case& c : cases) {
     HeadlessConsole h;

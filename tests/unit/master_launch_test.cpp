@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "menu_screen.hpp"
@@ -46,9 +47,11 @@ std::string records(int n) {
   return out;
 }
 
+// The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
   std::set<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) out.insert(entry.path().filename().string());
+  out.erase(kDataLockName);
   return out;
 }
 
@@ -244,8 +247,8 @@ TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
     std::string lines[3];
   };
   const Case cases[] = {
-      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
-      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING CAN BE ADDED: SEE rectool check"}},
+      {" 8 \r\n", 7, false, {"COUNTER FILE QKvend.idx HOLDS 8", "BUT qkvend.dat HAS 7 RECORDS", "NOTHING IS ADDED; rectool check DESCRIBES IT"}},
+      {" 2 \r\n", 0, false, {"COUNTER FILE QKvend.idx HOLDS 2", "BUT QKvend.dat HAS 0 RECORDS", "NOTHING IS ADDED; rectool check DESCRIBES IT"}},
       {" 7 \r\n", 7, true, {}},
       {" 3 \r\n", 7, true, {}},
       {"", 7, true, {}},  // unreadable as a number: recadd's own error box tells

@@ -124,7 +124,7 @@ TEST(MasterMenu, StartsOnTheTemplateLastChosen) {
 }
 
 TEST(MasterMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
-  for (const std::vector<Key>& keys : {std::vector<Key>{k('q')}, {k('Q')}, {Key::plain(27), k('y')}, {Key::plain(27), Key::plain(13)}}) {
+  for (const std::vector<Key>& keys : {std::vector<Key>{k('q')}, {k('Q')}, {Key::plain(key::esc), k('y')}, {Key::plain(key::esc), Key::plain(key::enter)}}) {
     HeadlessConsole c;
     for (const Key& key : keys) c.press(key);
     const Ending e = run_master(c.console);
@@ -139,12 +139,12 @@ TEST(MasterMenu, QuitClearsTheScreenAndEndsWithStatusZero) {
 
 TEST(MasterMenu, EscAsksAndNoKeepsTheMenu) {
   HeadlessConsole c;
-  c.press(Key::plain(27));
+  c.press(Key::plain(key::esc));
   EXPECT_THROW(run_master(c.console), InputEnded);
   EXPECT_NE(c.row(11).find("LEAVE THE MENU ?"), std::string::npos);
 
   HeadlessConsole d;
-  d.press(Key::plain(27)).type("n").press_extended(scan::down);
+  d.press(Key::plain(key::esc)).type("n").press_extended(scan::down);
   EXPECT_THROW(run_master(d.console), InputEnded);
   EXPECT_EQ(d.row(11).find("LEAVE THE MENU ?"), std::string::npos);
   EXPECT_EQ(bar_on(d), 2);

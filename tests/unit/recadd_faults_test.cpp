@@ -128,8 +128,9 @@ TEST(RecaddFaults, AFileSizeLimitCutsTheWriteShortAndNothingOfItStays) {
 
 TEST(RecaddFaults, AFailureBetweenRecordAndCounterKeepsTheRecordAndTheNextStartAppends) {
   Faulted run;
-  // The counter's temporary file cannot be created: the disk is full.
-  run.save_with([&] { run.h.files.arm(5, ENOSPC); });
+  // The counter's temporary file cannot be created: the disk is full. The
+  // save opens the lock file, the record file, then that one.
+  run.save_with([&] { run.h.files.arm_kind(test::FileCall::open, 3, ENOSPC); });
   ASSERT_TRUE(run.h.files.failed);
   EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
   EXPECT_EQ(run.h.read_file("QKvend.dat"), kSeven + record_bytes("Typed", {"in the form"}));

@@ -34,7 +34,7 @@ struct RecaddRun {
   // Types the keyword, then the text of field 1 on the next row.
   RecaddRun& fill(const std::string& keyword, const std::string& field1 = "") {
     h.type(keyword);
-    h.press(Key::plain(13));
+    h.press(Key::plain(key::enter));
     h.type(field1);
     return finish_form();
   }

@@ -1,6 +1,8 @@
 // Saving new records, as bytes on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "message_box.hpp"
 #include "recadd_fixture.hpp"
 
@@ -30,12 +32,40 @@ TEST(RecaddSave, OneRecordIsAppendedAndTheCounterAdvances) {
   EXPECT_TRUE(run.h.shows(11, 22, "    NEXT RECORD ?", 0, 7));  // the last box, left on screen
 }
 
+// Another program appends while the form is open (a second form, an
+// import): the number is chosen at the save, after the records there then.
+TEST(RecaddSave, TheNumberIsChosenAtTheSaveAfterTheRecordsThereThen) {
+  SevenVendors run;
+  HookedKeys keys{run.h.keys};
+  keys.hook = [&](const Key& k) {
+    if (k != Key::plain('y')) return;
+    run.h.write_file("QKvend.dat", numbered_records(9));
+    run.h.write_file("QKvend.idx", " 9 \r\n");
+  };
+  Console console = run.h.console;
+  Console hooked{console.screen, keys, console.sound, console.printer, console.handover, console.files};
+  run.fill("Mine").keys("y").keys("n").run_on(hooked);
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(9) + record_bytes("Mine"));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 10 \r\n");
+}
+
+TEST(RecaddSave, RecordNumber32768IsRefusedWithNothingWritten) {
+  RecaddRun run;
+  run.setup("7\r\n", "QKvend.dat", "", "QKvend.idx", " 32767 \r\n");
+  std::filesystem::resize_file(run.h.dir() / "QKvend.dat", 32767u * kRecordSize);  // sparse: quick to make
+  run.fill("One too many").keys("y").keys("x").run();
+  EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
+  EXPECT_EQ(std::filesystem::file_size(run.h.dir() / "QKvend.dat"), 32767u * kRecordSize);
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 32767 \r\n");
+  EXPECT_EQ(run.h.handover.master_starts, 1);
+}
+
 TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
   SevenVendors run;
   run.fill("First", "one").keys("y");
   run.keys("y");  // Yes: the next record
   run.fill("Second", "two").keys("Y");
-  run.h.press(Key::plain(27));  // Esc in the box is No
+  run.h.press(Key::plain(key::esc));  // Esc in the box is No
   run.run();
 
   EXPECT_EQ(run.h.handover.master_starts, 1);
@@ -51,7 +81,7 @@ TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
 TEST(RecaddSave, EnterInTheNextRecordBoxIsYes) {
   SevenVendors run;
   run.finish_form().keys("y");
-  run.h.press(Key::plain(13));
+  run.h.press(Key::plain(key::enter));
   run.finish_form().keys("y").keys("n");
   run.run();
   EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record() + blank_record());
@@ -82,7 +112,7 @@ TEST(RecaddSave, AnEmptyFormIsSavedAsBlanks) {
 TEST(RecaddSave, EscLeavesTheFormWithTheTextsAsTyped) {
   SevenVendors run;
   run.h.type("Esc keyword");
-  run.h.press(Key::plain(27));
+  run.h.press(Key::plain(key::esc));
   run.keys("y").keys("n").run();
   EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes("Esc keyword"));
 }
@@ -91,10 +121,10 @@ TEST(RecaddSave, EveryOtherKeyAtTheSavePromptGivesOneToneAndAsksAgain) {
   SevenVendors run;
   run.finish_form();
   run.keys("x");
-  run.h.press(Key::plain(13));
-  run.h.press(Key::plain(27));
+  run.h.press(Key::plain(key::enter));
+  run.h.press(Key::plain(key::esc));
   run.h.press_extended(scan::up);   // an extended key reads as one 0
-  run.h.press_extended(89);         // Shift+F6
+  run.h.press_extended(scan::shift_f6);         // Shift+F6
   run.h.press(Key::plain('1'));
   run.run();  // the script runs out while the prompt still waits
 

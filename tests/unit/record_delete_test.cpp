@@ -23,7 +23,7 @@ std::string records(const std::vector<std::string>& keywords) {
   return out;
 }
 
-const Key enter = Key::plain(13), esc = Key::plain(27), down = Key::extended(scan::down),
+const Key enter = Key::plain(key::enter), esc = Key::plain(key::esc), down = Key::extended(scan::down),
           del = Key::extended(scan::del), left = Key::extended(scan::left);
 
 // An address book of the keywords, counter 3, and the keys; the script ends

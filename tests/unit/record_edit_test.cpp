@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,26 +66,13 @@ struct LoggedHandover final : Handover {
   void plain_report(const std::string& line) override { log.push_back("report " + line); }
 };
 
-// The scripted keys, with something done as a given key is taken.
-struct HookedKeys final : Keyboard {
-  test::ScriptedKeys& inner;
-  std::function<void(const Key&)> hook;
-  explicit HookedKeys(test::ScriptedKeys& k) : inner(k) {}
-  std::optional<Key> poll() override { return inner.poll(); }
-  Key wait_key() override {
-    const Key k = inner.wait_key();
-    if (hook) hook(k);
-    return k;
-  }
-};
-
 // recview on a Books file of `count` records, with record `row` of the first page opened and "E" pressed.
 struct Session {
   HeadlessConsole h;
   std::vector<std::string> log;
   WatchedFiles files{log};
   LoggedHandover handover{log};
-  HookedKeys keys{h.keys};
+  test::HookedKeys keys{h.keys};
   Console console{h.screen, keys, h.sound, h.printer, handover, files};
   std::string before;
 
@@ -93,7 +81,7 @@ struct Session {
     before = file.empty() ? records(count) : file;
     h.write_file("qkbook.dat", before);
     for (int i = 1; i < row; ++i) h.press_extended(scan::down);
-    h.press(Key::plain(13)).type("E");
+    h.press(Key::plain(key::enter)).type("E");
   }
   Ending run() { return run_recview(console); }
   std::string after() const { return h.read_file("qkbook.dat"); }
@@ -169,7 +157,7 @@ TEST(RecordEdit, CodeZeroBytesAfterEachExit) {
 
 TEST(RecordEdit, EscKeepsTheChangesForTheSave) {
   Session s(2, 2);
-  s.h.press_extended(scan::ctrl_f3).type("Esc'd").press(Key::plain(27)).type("Y");
+  s.h.press_extended(scan::ctrl_f3).type("Esc'd").press(Key::plain(key::esc)).type("Y");
   s.run();
   EXPECT_EQ(s.after(), s.with_record(2, record_bytes("Esc'd", {"first of 2", "second"})));
 }
@@ -214,7 +202,7 @@ TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
   // prompt), or only when the record is written: the error box either way.
   for (bool at_reopen : {true, false}) {
     Session s(3, 1);
-    s.h.type("Lost").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
+    s.h.type("Lost").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(key::enter));
     s.keys.hook = [&](const Key& k) {
       if (at_reopen && k == Key::extended(scan::ctrl_f10)) s.files.deny_open_for_writing = true;
       if (!at_reopen && k == Key::plain('Y')) s.files.deny_writes = true;
@@ -226,20 +214,66 @@ TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
   }
 }
 
-TEST(RecordEdit, TemplateIndexIsReadAgainBeforeTheSave) {
-  Session s(3, 1);
-  s.h.press_extended(scan::ctrl_f10).type("Y").press(Key::plain(13));
-  s.keys.hook = [&](const Key& k) {
-    if (k == Key::extended(scan::ctrl_f10)) std::filesystem::remove(s.h.dir() / "template.idx");
+// Whatever another program writes while the record is edited, the save goes
+// to the file the record was read from and over the record as it was read,
+// or nothing is written and the user is told so.
+TEST(RecordEdit, WhatAnotherProgramWroteDuringTheEditIsNeverWrittenOver) {
+  const std::string changed_1 = record_bytes("Key 1", {"saved elsewhere"});
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> meanwhile;
+    bool saved;
   };
-  s.run();
-  EXPECT_TRUE(s.h.shows(19, 19, "               FILE NOT FOUND                 ", 10, 6));
-  EXPECT_EQ(s.after(), s.before);
+  const Case cases[] = {
+      {"template.idx removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "template.idx"); }, true},
+      {"template.idx switched to another template",
+       [](HeadlessConsole& h) {
+         h.write_file("qkmaga.dat", records(2));
+         h.write_file("template.idx", "3\r\n");
+       },
+       true},
+      {"another record saved", [](HeadlessConsole& h) { h.write_file("qkbook.dat", records(2) + record_bytes("Other")); },
+       true},
+      {"this record saved", [&](HeadlessConsole& h) { h.write_file("qkbook.dat", changed_1 + records(3).substr(945)); },
+       false},
+      {"the file sorted: replaced by a rename",
+       [](HeadlessConsole& h) {
+         h.write_file("temp.dat", records(3).substr(945) + records(1));
+         std::filesystem::rename(h.dir() / "temp.dat", h.dir() / "qkbook.dat");
+       },
+       false},
+      {"the file removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "qkbook.dat"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(3, 1);
+    s.h.type("Mine").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(key::enter));
+    std::string meanwhile;
+    s.keys.hook = [&](const Key& k) {
+      if (k != Key::extended(scan::ctrl_f10)) return;
+      c.meanwhile(s.h);
+      meanwhile = s.h.exists("qkbook.dat") ? s.h.read_file("qkbook.dat") : "(none)";
+    };
+    s.run();
+    const std::string now = s.h.exists("qkbook.dat") ? s.h.read_file("qkbook.dat") : "(none)";
+    if (c.saved) {
+      std::string expected = meanwhile;
+      expected.replace(0, kRecordSize, record_bytes("Mine1", {"first of 1", "second"}));
+      EXPECT_EQ(now, expected);
+    } else {
+      EXPECT_EQ(now, meanwhile);
+      EXPECT_TRUE(s.h.shows(11, 22, "NOT SAVED: CHANGED BY ANOTHER PROGRAM", 0, 7));
+    }
+    if (s.h.exists("qkmaga.dat")) {
+      EXPECT_EQ(s.h.read_file("qkmaga.dat"), records(2));
+    }
+    EXPECT_EQ(s.log.back(), "master");
+  }
 }
 
 TEST(RecordEdit, FailureInsideTheEditorReachesTheTrapWithNothingWritten) {
   Session s(3, 1);
-  s.h.type("Typed").press_extended(scan::down).type("Y").press(Key::plain(13));
+  s.h.type("Typed").press_extended(scan::down).type("Y").press(Key::plain(key::enter));
   s.keys.hook = [&](const Key& k) {
     if (k == Key::extended(scan::down)) fail(code::device_error, "the keyboard failed");
   };

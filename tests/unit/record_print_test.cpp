@@ -19,7 +19,7 @@ void start_printing(HeadlessConsole& h, const std::string& file, int row) {
   h.write_file("template.idx", "2\n");
   h.write_file("qkbook.dat", file);
   for (int i = 1; i < row; ++i) h.press_extended(scan::down);
-  h.press(Key::plain(13)).type("P");
+  h.press(Key::plain(key::enter)).type("P");
 }
 
 std::string printout(const std::string& keyword, const std::vector<std::string>& fields) {
@@ -31,7 +31,7 @@ std::string printout(const std::string& keyword, const std::vector<std::string>&
 TEST(RecordPrint, OkPrintsTheTwentySixLines) {
   HeadlessConsole h;
   start_printing(h, record_bytes("One") + record_bytes("Two", {"alpha", "", "gamma"}), 2);
-  h.press(Key::plain(13));  // OK is the default button
+  h.press(Key::plain(key::enter));  // OK is the default button
   run_recview(h.console);
   std::vector<std::string> fields(23, std::string(40, ' '));
   fields[0] = "alpha" + std::string(35, ' ');
@@ -53,7 +53,7 @@ TEST(RecordPrint, OkPrintsTheTwentySixLines) {
 TEST(RecordPrint, AnythingButOkPrintsNothing) {
   // Cancel chosen by Esc, by its access key, and by moving to it.
   const std::vector<std::vector<Key>> answers = {
-      {Key::plain(27)}, {Key::plain('c')}, {Key::extended(scan::right), Key::plain(13)}};
+      {Key::plain(key::esc)}, {Key::plain('c')}, {Key::extended(scan::right), Key::plain(key::enter)}};
   for (const auto& keys : answers) {
     HeadlessConsole h;
     start_printing(h, record_bytes("One"), 1);
@@ -79,7 +79,7 @@ TEST(RecordPrint, ControlBytesArePrintedAsTheyAre) {
   HeadlessConsole h;
   const std::string odd("\x1b" "E\x0c\x07\xff", 5);
   start_printing(h, record_bytes(odd, {odd}), 1);
-  h.press(Key::plain(13));
+  h.press(Key::plain(key::enter));
   run_recview(h.console);
   std::vector<std::string> fields(23, std::string(40, ' '));
   fields[0] = odd + std::string(35, ' ');
@@ -100,7 +100,7 @@ TEST(RecordPrint, PrinterFaultsReachTheErrorBoxAndLinesAreNotSentAgain) {
   for (const auto& c : cases) {
     HeadlessConsole h;
     start_printing(h, record_bytes("One", {"f1", "f2"}), 1);
-    h.press(Key::plain(13)).press(Key::plain(' '));  // OK, then the error box's key
+    h.press(Key::plain(key::enter)).press(Key::plain(' '));  // OK, then the error box's key
     h.printer.fail_on_line = 5;
     h.printer.fail_code = c.code;
     run_recview(h.console);

@@ -33,7 +33,7 @@ void run_until_keys_end(HeadlessConsole& h) {
 // Opens the record on list row `row` of the first page and leaves the view on screen.
 void open_record(HeadlessConsole& h, int row) {
   for (int i = 1; i < row; ++i) h.press_extended(scan::down);
-  h.press(Key::plain(13));
+  h.press(Key::plain(key::enter));
 }
 
 struct Expected {
@@ -155,7 +155,7 @@ TEST(RecordView, RefusedKeysSoundTheThreeTickToneAndChangeNothing) {
   h.write_file("qkbook.dat", records(3));
   open_record(h, 1);
   // Down is extended 80, the code of "P": it must not print. Enter, a digit, a letter, an arrow, F1.
-  h.press_extended(scan::down).press(Key::plain(13)).type("7x").press_extended(scan::up).press_extended(scan::f1);
+  h.press_extended(scan::down).press(Key::plain(key::enter)).type("7x").press_extended(scan::up).press_extended(scan::f1);
   run_until_keys_end(h);
   EXPECT_EQ(h.sound.alerts(3), 6);
   EXPECT_EQ(h.sound.events.size(), 12u);
@@ -171,7 +171,7 @@ TEST(RecordView, EscBringsBackTheSamePageWithTheBarOnItsFirstRow) {
   // Page from record 14; open record 17; Esc.
   h.press_extended(scan::page_down);
   open_record(h, 4);
-  h.press(Key::plain(27));
+  h.press(Key::plain(key::esc));
   run_until_keys_end(h);
   EXPECT_TRUE(h.shows(7, 25, " 14 ", 1, 3));
   EXPECT_TRUE(h.shows(7, 33, "Key 14" + std::string(19, ' '), 4, 7));  // the bar
@@ -206,7 +206,7 @@ TEST(RecordView, MissingTemplateIndexIsFileNotFound) {
   h.write_file("template.idx", "2\n");
   h.write_file("qkbook.dat", records(3));
   open_record(h, 1);
-  h.press(Key::plain(27));  // the error box's key
+  h.press(Key::plain(key::esc));  // the error box's key
   // The list read template.idx; remove it before the view reads it again.
   struct RemoveOnEnter final : Keyboard {
     HeadlessConsole& h;
@@ -214,7 +214,7 @@ TEST(RecordView, MissingTemplateIndexIsFileNotFound) {
     std::optional<Key> poll() override { return h.keys.poll(); }
     Key wait_key() override {
       const Key k = h.keys.wait_key();
-      if (k == Key::plain(13)) std::filesystem::remove(h.dir() / "template.idx");
+      if (k == Key::plain(key::enter)) std::filesystem::remove(h.dir() / "template.idx");
       return k;
     }
   } keys(h);

@@ -1,0 +1,80 @@
+#include "deleted_records.hpp"
+
+#include <array>
+#include <string>
+
+#include "data_lock.hpp"
+#include "error.hpp"
+#include "file_names.hpp"
+#include "finder.hpp"
+#include "record_deletion.hpp"
+#include "record_source.hpp"
+#include "template_choice.hpp"
+
+namespace rec::tool {
+namespace {
+
+// The data directory's lock, waiting with a word on standard error while
+// another program holds it.
+DataLock data_lock(FileSystem& files, Streams streams) {
+  if (auto lock = DataLock::try_take(files)) return std::move(*lock);
+  streams.notices.write("rectool: another program is writing the files; waiting for it to finish\n");
+  return DataLock::wait(files);
+}
+
+std::string file_of(FileSystem& files, const Template& t) { return resolve_name(files, record_file_name(t, Program::add)); }
+
+}  // namespace
+
+const Template& deleted_records_of(const Template& t) {
+  struct Entry {
+    std::string name;
+    Template deleted;
+  };
+  static std::array<Entry, 13> entries = [] {
+    std::array<Entry, 13> out{};
+    for (int number = 1; number <= 13; ++number) {
+      Entry& e = out[static_cast<size_t>(number - 1)];
+      e.deleted = *find_template(number);
+      e.name = deleted_records_name(e.deleted.add_file);
+    }
+    for (Entry& e : out) e.deleted.view_file = e.deleted.add_file = e.deleted.sort_file = e.name.c_str();
+    for (Entry& e : out) e.deleted.counter_file = "";
+    return out;
+  }();
+  return entries[static_cast<size_t>(t.number - 1)].deleted;
+}
+
+int run_deleted(FileSystem& files, std::optional<int> template_number, Streams streams) {
+  const Template& deleted = deleted_records_of(choose_template(files, template_number));
+  if (!exists(files, file_of(files, deleted))) return 0;
+  find_records(files, deleted, "", streams.out, streams.notices);
+  return 0;
+}
+
+int run_delete(FileSystem& files, std::optional<int> template_number, long n, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const std::string records = file_of(files, t);
+  if (!exists(files, records)) fail(code::file_not_found, "no record file " + records + " here");
+  const DataLock lock = data_lock(files, streams);
+  if (delete_record(files, record_file_name(t, Program::add), t.counter_file, n) != Deletion::done)
+    fail(code::bad_record_number, "no record " + std::to_string(n) + " in " + records + "; nothing was changed");
+  streams.out.write("deleted record " + std::to_string(n) + " of " + records + "; rectool undelete brings it back from " +
+                    file_of(files, deleted_records_of(t)) + "\n");
+  return 0;
+}
+
+int run_undelete(FileSystem& files, std::optional<int> template_number, long n, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const std::string deleted = file_of(files, deleted_records_of(t));
+  const DataLock lock = data_lock(files, streams);
+  const std::optional<long> back = undelete_record(files, record_file_name(t, Program::add), t.counter_file, n);
+  if (!back)
+    fail(code::bad_record_number, "no deleted record " + std::to_string(n) + " in " + deleted + "; nothing was changed");
+  streams.out.write("deleted record " + std::to_string(n) + " of " + deleted + " is record " + std::to_string(*back) +
+                    " of " + file_of(files, t) + " again; " + resolve_name(files, t.counter_file) + " set to " +
+                    std::to_string(*back) + "\n");
+  return 0;
+}
+
+}  // namespace rec::tool
