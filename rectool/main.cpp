@@ -29,6 +29,11 @@ version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
 error, a line each; rectool(1) and recmenu(5) give the mapping.
 
+Deleted records: delete N moves record N to the template's .del file (the
+record file's name with .del for .dat), deleted lists that file, undelete N
+moves one back to the end of the record file; both wait for the data
+directory's lock. export and import --deleted work on the .del file.
+
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, or check found a problem; 2 trouble: a failure (told
 on standard error, nothing changed) or a wrong command line.)";
