@@ -1,8 +1,16 @@
-// recsort on 100,000 records (94.5 MB) in random order, against copying the
-// same file with cp and sync, and against GNU sort -s ordering the same
-// records written one per line by the same key. Prints wall times, ratios
-// and recsort's peak memory.
+// recsort at 32,767, 100,000 and 300,000 records, on random, sorted,
+// reverse-sorted and all-equal keys, side by side in the same runs with:
+//  - the floor of its job: the same bytes copied to a scratch file, synced,
+//    renamed over a file of the same size (which must then be freed) and
+//    the directory synced;
+//  - cp + sync of the same file (which frees nothing);
+//  - GNU sort -s ordering the same records written one per line by the same
+//    folded key.
+// Prints medians of 7 runs, the slowest run against the fastest, time per
+// record, recsort's peak memory, and checks that recsort and GNU sort both
+// produced the stable folded order byte for byte.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -10,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,29 +36,71 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRecords = 100000;
 constexpr size_t kRecord = 945;
+constexpr size_t kKey = 25;
 constexpr int kRuns = 7;
 
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+enum class Keys { random, sorted, reverse, equal };
+const char* name_of(Keys k) {
+  switch (k) {
+    case Keys::random: return "random";
+    case Keys::sorted: return "sorted";
+    case Keys::reverse: return "reverse";
+    case Keys::equal: return "all equal";
+  }
+  return "";
+}
+
+// The keys hold letters, blanks and hyphens only, so folding them is
+// upper-casing a to z, for recsort and GNU sort -f alike.
+std::string folded_key(const std::string& records, size_t r) {
+  std::string key = records.substr(r * kRecord, kKey);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// The records in the stable folded order.
+std::string stably_sorted(const std::string& records) {
+  const size_t n = records.size() / kRecord;
+  std::vector<std::pair<std::string, size_t>> keys(n);
+  for (size_t r = 0; r < n; ++r) keys[r] = {folded_key(records, r), r};
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  out.reserve(records.size());
+  for (const auto& k : keys) out.append(records, k.second * kRecord, kRecord);
+  return out;
+}
+
 // Printable text only (no tab, no line end), so that the same records can
 // be sorted as lines; keys differ in case so that upper-casing matters.
-std::string generate() {
+std::string generate(size_t n, Keys kind) {
   std::mt19937 rng(42);
   std::string file;
-  file.reserve(kRecords * kRecord);
-  for (int r = 0; r < kRecords; ++r) {
+  file.reserve(n * kRecord);
+  for (size_t r = 0; r < n; ++r) {
     std::string record(kRecord, ' ');
-    const size_t length = 3 + rng() % 23;
-    for (size_t i = 0; i < length; ++i) {
-      const auto v = static_cast<unsigned>(rng() % 28);
-      record[i] = v < 26 ? static_cast<char>((rng() % 2 ? 'a' : 'A') + v) : (v == 26 ? ' ' : '-');
+    if (kind == Keys::equal) {
+      record.replace(0, 4, r % 3 == 0 ? "same" : r % 3 == 1 ? "SAME" : "Same");
+    } else {
+      const size_t length = 3 + rng() % 23;
+      for (size_t i = 0; i < length; ++i) {
+        const auto v = static_cast<unsigned>(rng() % 28);
+        record[i] = v < 26 ? static_cast<char>((rng() % 2 ? 'a' : 'A') + v) : (v == 26 ? ' ' : '-');
+      }
     }
-    for (size_t i = 25; i < kRecord; ++i) record[i] = static_cast<char>(32 + rng() % 95);
+    for (size_t i = kKey; i < kRecord; ++i) record[i] = static_cast<char>(32 + rng() % 95);
     file += record;
+  }
+  if (kind == Keys::sorted || kind == Keys::reverse) file = stably_sorted(file);
+  if (kind == Keys::reverse) {
+    std::string reversed;
+    reversed.reserve(file.size());
+    for (size_t r = n; r-- > 0;) reversed.append(file, r * kRecord, kRecord);
+    file.swap(reversed);
   }
   return file;
 }
@@ -65,12 +117,46 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-double timed_shell(const std::string& command) {
-  const auto start = Clock::now();
+void shell(const std::string& command) {
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
     std::exit(1);
   }
+}
+
+double timed_shell(const std::string& command) {
+  const auto start = Clock::now();
+  shell(command);
+  return seconds_since(start);
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::exit(1);
+  }
+}
+
+// The floor: from.dat copied to scratch.dat, synced, renamed over to.dat
+// (which exists and is as large), the directory synced.
+double floor_run(const fs::path& dir) {
+  const std::string from = (dir / "input.dat").string(), scratch = (dir / "scratch.dat").string(),
+                    to = (dir / "floor.dat").string();
+  const auto start = Clock::now();
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  check(in >= 0 && out >= 0, "opening the floor's files");
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    check(n >= 0, "copying the floor's file");
+    if (n == 0) break;
+  }
+  check(::fsync(out) == 0 && ::close(out) == 0, "syncing the floor's file");
+  ::close(in);
+  check(::rename(scratch.c_str(), to.c_str()) == 0, "renaming the floor's file");
+  const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  check(d >= 0 && ::fsync(d) == 0, "syncing the directory");
+  ::close(d);
   return seconds_since(start);
 }
 
@@ -121,71 +207,112 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
 double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double most(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+struct Figures {
+  double recsort, floor, cp, sort, spread, floor_spread, us_per_record, peak_mb;
+  bool same;
+};
+
+Figures measure(const fs::path& dir, size_t n, Keys kind) {
+  const std::string quoted = '\'' + dir.string() + '\'';
+  // The records are kept on disk only while the programs run: a child forked
+  // from a big process would count the parent's pages in its peak memory.
+  {
+    const std::string records = generate(n, kind);
+    std::string lines;
+    lines.reserve(records.size() + n);
+    for (size_t r = 0; r < n; ++r) lines.append(records, r * kRecord, kRecord).push_back('\n');
+    write_file(dir / "input.dat", records);
+    write_file(dir / "lines.txt", lines);
+  }
+  std::vector<double> recsort_s, floor_s, cp_s, sort_s;
+  long max_rss_kb = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    fs::copy_file(dir / "input.dat", dir / "qkbook.dat", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "input.dat", dir / "floor.dat", fs::copy_options::overwrite_existing);
+    shell("sync");
+    const Run r = run_recsort(dir);
+    check(r.status == 0, "recsort ended with a failure");
+    recsort_s.push_back(r.seconds);
+    max_rss_kb = std::max(max_rss_kb, r.max_rss_kb);
+
+    shell("sync");
+    floor_s.push_back(floor_run(dir));
+
+    shell("sync");
+    cp_s.push_back(timed_shell("cd " + quoted + " && cp input.dat copy.dat && sync"));
+    fs::remove(dir / "copy.dat");
+
+    shell("sync");
+    sort_s.push_back(timed_shell("cd " + quoted + " && LC_ALL=C sort -s -f -t '\t' -k1.1,1.25 lines.txt -o sorted.txt"));
+  }
+
+  // Both must have put the records in the stable folded order.
+  const std::string expected = stably_sorted(read_file(dir / "input.dat"));
+  const std::string sorted_lines = read_file(dir / "sorted.txt");
+  std::string sorted_by_sort;
+  sorted_by_sort.reserve(expected.size());
+  for (size_t at = 0; at < sorted_lines.size(); at += kRecord + 1) sorted_by_sort.append(sorted_lines, at, kRecord);
+  const bool same = read_file(dir / "qkbook.dat") == expected && sorted_by_sort == expected;
+
+  const double t = median(recsort_s);
+  return {t,
+          median(floor_s),
+          median(cp_s),
+          median(sort_s),
+          most(recsort_s) / least(recsort_s),
+          most(floor_s) / least(floor_s),
+          t / static_cast<double>(n) * 1e6,
+          static_cast<double>(max_rss_kb) / 1024.0,
+          same};
+}
 
 }  // namespace
 
 int main() {
+  // Large blocks go back to the system when freed, so that the bench stays
+  // small when it forks recsort (whose peak memory counts what it inherits).
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string pattern = (fs::temp_directory_path() / "recsort-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path dir = pattern;
-  const std::string quoted = '\'' + dir.string() + '\'';
-
-  // The generated file is kept on disk only: a child forked from a big
-  // process would count the parent's pages in its peak memory.
-  {
-    const std::string records = generate();
-    std::string lines;
-    lines.reserve(records.size() + kRecords);
-    for (size_t r = 0; r < kRecords; ++r) lines.append(records, r * kRecord, kRecord).push_back('\n');
-    write_file(dir / "random.dat", records);
-    write_file(dir / "lines.txt", lines);
-  }
   write_file(dir / "template.idx", "2\r\n");
   fs::create_symlink("/bin/true", dir / "master");  // the menu, ending at once
 
-  std::vector<double> recsort_s, cp_s, sort_s;
-  long max_rss_kb = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    fs::copy_file(dir / "random.dat", dir / "qkbook.dat", fs::copy_options::overwrite_existing);
-    timed_shell("sync");
-    const Run r = run_recsort(dir);
-    if (r.status != 0) {
-      std::fprintf(stderr, "recsort ended with status %d\n", r.status);
-      return 1;
-    }
-    recsort_s.push_back(r.seconds);
-    max_rss_kb = std::max(max_rss_kb, r.max_rss_kb);
-
-    timed_shell("sync");
-    cp_s.push_back(timed_shell("cd " + quoted + " && cp random.dat copy.dat && sync"));
-    fs::remove(dir / "copy.dat");
-
-    timed_shell("sync");
-    sort_s.push_back(timed_shell("cd " + quoted + " && LC_ALL=C sort -s -f -t '\t' -k1.1,1.25 lines.txt -o sorted.txt"));
+  std::printf("recsort against the floor of its job (copy to a scratch file, fsync, rename over, directory fsync),\n");
+  std::printf("cp + sync and GNU sort -s, medians of %d runs; goals: recsort at most 1.25 times the floor and\n", kRuns);
+  std::printf("2 times cp + sync, slowest run at most 1.5 times the fastest (spread; the floor's own beside it),\n");
+  std::printf("peak memory at most 64 MB\n\n");
+  {
+    write_file(dir / "qkbook.dat", "");
+    std::vector<double> empty;
+    for (int run = 0; run < kRuns; ++run) empty.push_back(run_recsort(dir).seconds);
+    std::printf("recsort starting and ending on an empty file: %.3f s\n\n", median(empty));
   }
-
-  // Both must have put the records in the same order.
-  const std::string sorted_by_recsort = read_file(dir / "qkbook.dat");
-  const std::string sorted_lines = read_file(dir / "sorted.txt");
-  std::string sorted_by_sort;
-  sorted_by_sort.reserve(sorted_by_recsort.size());
-  for (size_t at = 0; at < sorted_lines.size(); at += kRecord + 1) sorted_by_sort.append(sorted_lines, at, kRecord);
-  const bool same = sorted_by_recsort == sorted_by_sort;
-
-  const double t_recsort = median(recsort_s), t_cp = median(cp_s), t_sort = median(sort_s);
-  std::printf("records                      %d (%.1f MB), random order, median of %d runs\n", kRecords,
-              kRecords * kRecord / 1e6, kRuns);
-  std::printf("recsort                      %.3f s (fastest %.3f)\n", t_recsort, least(recsort_s));
-  std::printf("cp + sync                    %.3f s (fastest %.3f)\n", t_cp, least(cp_s));
-  std::printf("GNU sort -s (one per line)   %.3f s (fastest %.3f)\n", t_sort, least(sort_s));
-  std::printf("recsort / (cp + sync)        %.2f   (goal: at most 2)\n", t_recsort / t_cp);
-  std::printf("recsort / GNU sort           %.2f   (goal: below 1)\n", t_recsort / t_sort);
-  std::printf("recsort peak memory          %.1f MB (goal: at most 64)\n", static_cast<double>(max_rss_kb) / 1024.0);
-  std::printf("same order as GNU sort       %s\n", same ? "yes" : "NO");
+  std::printf("%8s %-9s %8s %8s %8s %8s %6s %6s %6s %6s %6s %6s %7s  %s\n", "records", "keys", "recsort", "floor",
+              "cp+sync", "sort -s", "/floor", "/cp", "/sort", "spread", "floor", "us/rec", "peak MB", "order");
+  bool all_same = true;
+  std::array<double, 2> random_us{};  // at 100,000 and at 300,000
+  for (const size_t n : {size_t{32767}, size_t{100000}, size_t{300000}}) {
+    for (const Keys kind : {Keys::random, Keys::sorted, Keys::reverse, Keys::equal}) {
+      const Figures f = measure(dir, n, kind);
+      std::printf("%8zu %-9s %7.3fs %7.3fs %7.3fs %7.3fs %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f %7.1f  %s\n", n,
+                  name_of(kind), f.recsort, f.floor, f.cp, f.sort, f.recsort / f.floor, f.recsort / f.cp,
+                  f.recsort / f.sort, f.spread, f.floor_spread, f.us_per_record, f.peak_mb,
+                  f.same ? "stable, folded" : "WRONG");
+      std::fflush(stdout);
+      all_same = all_same && f.same;
+      if (kind == Keys::random && n == 100000) random_us[0] = f.us_per_record;
+      if (kind == Keys::random && n == 300000) random_us[1] = f.us_per_record;
+    }
+  }
+  std::printf("\ntime per record at 300,000 against 100,000 (random keys): %.2f (goal: at most 1.2)\n",
+              random_us[1] / random_us[0]);
+  std::printf("every order checked byte for byte: %s\n", all_same ? "yes" : "NO");
 
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return same ? 0 : 1;
+  return all_same ? 0 : 1;
 }

@@ -166,6 +166,12 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   curs_set(0);
+  // Until curses has once come back from endwin, it flushes its output at
+  // every cursor movement, which sends a frame in dozens of writes; from then
+  // on a frame goes out in as few writes as its buffer allows. Coming back
+  // before colours are started sends no palette reset.
+  endwin();
+  refresh();
   if (has_colors()) {
     start_color();
     sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -259,8 +265,8 @@ bool Terminal::present() {
   } else {
     curs_set(0);
   }
+  show_cursor_shape();  // before the update, which sends it along
   refresh();
-  show_cursor_shape();
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include "counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "entry_start.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"
 #include "record_file.hpp"

@@ -29,6 +29,11 @@ version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
 error, a line each; rectool(1) and recmenu(5) give the mapping.
 
+Deleted records: delete N moves record N to the template's .del file (the
+record file's name with .del for .dat), deleted lists that file, undelete N
+moves one back to the end of the record file. export and import --deleted
+work on the .del file.
+
 The commands that write (import, delete, undelete) wait while another program
 writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.

@@ -4,15 +4,14 @@
 
 #include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
-#include "field_editor.hpp"
 #include "message_box.hpp"
+#include "record_form.hpp"
 #include "save_prompt.hpp"
 
 namespace rec {
 namespace {
 
 constexpr int kKeywordColumn = 16;
-constexpr int kValueColumn = 41;
 constexpr const char* kChangedElsewhere = "NOT SAVED: CHANGED BY ANOTHER PROGRAM";
 
 void draw_edit_form(Screen& s, int record_number) {
@@ -42,29 +41,15 @@ bool save_where_read(Console& console, Browser& b, int number, const Record& edi
 
 }  // namespace
 
-FieldTable record_edit_table(const Record& record) {
-  FieldTable t = FieldTable::with_count(kSlotCount);
-  for (int i = 1; i <= kSlotCount; ++i) {
-    const auto at = static_cast<size_t>(i);
-    t.row[at] = i;
-    t.column[at] = i == 1 ? kKeywordColumn : kValueColumn;
-    t.length[at] = Record::slot_width(i - 1);
-    t.escape_lock[at] = 0;
-    t.kind[at] = 0;
-    t.text[at] = record.slot(i - 1);
-  }
-  return t;
-}
-
 ViewExit run_record_edit(Console& console, Browser& b) {
   const int number = b.selected();
   if (number > b.file->count()) return end_of_file_notice(console);
 
   draw_edit_form(console.screen, number);
-  FieldTable table = record_edit_table(b.record);
+  FieldTable table = record_form_table(kKeywordColumn, b.record);
   edit_fields(console, b.colours, table);
   // Whichever way the editor ended, the texts go into the record as they came back.
-  const Record edited = Record::from_texts(std::vector<std::string>(table.text.begin() + 1, table.text.end()));
+  const Record edited = record_of(table);
 
   if (ask_to_save(console) && !save_where_read(console, b, number, edited))
     message_box(console, kChangedElsewhere, Buttons::ok_cancel);

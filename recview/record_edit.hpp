@@ -10,8 +10,4 @@ namespace rec {
 // otherwise the editor, the save prompt and the menu.
 ViewExit run_record_edit(Console& console, Browser& browser);
 
-// The editor's table for the shown record: the keyword on row 1 from
-// column 16, field k on row k + 1 from column 41.
-FieldTable record_edit_table(const Record& record);
-
 }  // namespace rec

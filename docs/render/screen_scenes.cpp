@@ -62,6 +62,12 @@ std::vector<Scene> readme_scenes() {
          hc.press_extended(scan::down).press_extended(scan::down);
          until_input_ends([&] { run_recview(hc.console); });
        }},
+      {"find_prompt", "recview: finding a text with / in the keyword list",
+       [](test::HeadlessConsole& hc) {
+         address_book_chosen(hc);
+         hc.press_extended(scan::down).type("/clinic");
+         until_input_ends([&] { run_recview(hc.console); });
+       }},
       {"record_view", "recview: the record view",
        [](test::HeadlessConsole& hc) {
          address_book_chosen(hc);

@@ -11,7 +11,7 @@ using namespace rec::e2e;
 
 namespace {
 
-const char* const kMonochromeTerminals[] = {"TERM=vt100", "TERM=xterm-mono"};
+const char* const kMonochromeTerminals[] = {"TERM=vt100", "TERM=vt220", "TERM=xterm-mono"};
 
 std::string record(const std::string& keyword, const std::string& first_field = "") {
   std::string r = keyword.substr(0, 25);

@@ -102,20 +102,23 @@ TEST_F(RectoolLetters, BadLettersAndLayoutsAreErrorsBeforeAnyOutput) {
   EXPECT_EQ(folder.error, "cannot read folder: Is a directory");
   EXPECT_EQ(format("Dear {{Name}}\n").out, "");
 
+  // Plain members, the layout made in the loop: a table of std::string
+  // members trips GCC 12's false "may be used uninitialized".
   const struct {
-    LabelLayout layout;
-    std::string error;
+    int across, width, height, gap;
+    const char* fields;
+    const char* error;
   } layouts[] = {
-      {{4, 20, 6, 1, 80, ""}, "4 labels of 20 columns with gaps of 1 need 83 columns, but the page has 80 (--page-width)"},
-      {{0, 26, 6, 1, 80, ""}, "--across 0: a page holds at least one label across"},
-      {{3, 0, 6, 1, 80, ""}, "--width 0: a label is at least one column wide"},
-      {{3, 26, 0, 1, 80, ""}, "--height 0: a label is at least one line high"},
-      {{3, 26, 6, -1, 80, ""}, "--gap -1: the gap cannot be negative"},
-      {{3, 26, 6, 1, 80, "1,,2"}, "--fields 1,,2: '' is neither a field number (1 to 23) nor keyword; fields that share a line are joined by +"},
-      {{3, 26, 6, 1, 80, "24"}, "--fields 24: '24' is neither a field number (1 to 23) nor keyword; fields that share a line are joined by +"},
+      {4, 20, 6, 1, "", "4 labels of 20 columns with gaps of 1 need 83 columns, but the page has 80 (--page-width)"},
+      {0, 26, 6, 1, "", "--across 0: a page holds at least one label across"},
+      {3, 0, 6, 1, "", "--width 0: a label is at least one column wide"},
+      {3, 26, 0, 1, "", "--height 0: a label is at least one line high"},
+      {3, 26, 6, -1, "", "--gap -1: the gap cannot be negative"},
+      {3, 26, 6, 1, "1,,2", "--fields 1,,2: '' is neither a field number (1 to 23) nor keyword; fields that share a line are joined by +"},
+      {3, 26, 6, 1, "24", "--fields 24: '24' is neither a field number (1 to 23) nor keyword; fields that share a line are joined by +"},
   };
   for (const auto& c : layouts) {
-    const Outcome o = labels(c.layout);
+    const Outcome o = labels(LabelLayout{c.across, c.width, c.height, c.gap, 80, c.fields});
     EXPECT_EQ(o.error, c.error);
     EXPECT_EQ(o.out, "");
   }

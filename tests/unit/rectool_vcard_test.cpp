@@ -95,7 +95,7 @@ TEST_F(RectoolVcard, TheWriterKeepsToRfc6350) {
   int cards = 0;
   while (lines.next(p)) {
     if (previous == "BEGIN") {
-      EXPECT_EQ(p.name + ":" + p.value, "VERSION:4.0");
+      EXPECT_EQ(p.name + ":" + std::string(p.value), "VERSION:4.0");
       ++cards;
     }
     const size_t components = vcard_components(p.value).size();
