@@ -1,6 +1,7 @@
-// What rectool's export to CSV and its import cost on the largest record
-// file a template holds (32,767 records), each against iconv converting the
-// same record file from code page 437 in the same run.
+// What rectool's export and import cost on the largest record file a
+// template holds (32,767 records), as CSV (books) and as vCard (an address
+// book), each against iconv converting the same record file from code page
+// 437 in the same run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +76,12 @@ double timed(const std::vector<std::string>& args, const fs::path& out) {
   return seconds;
 }
 
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -95,9 +103,21 @@ int main() {
   const fs::path records = data / "qkbook.dat";
   std::ofstream(records, std::ios::binary) << typed_records(kRecords);
   const fs::path csv = dir / "books.csv";
+  const fs::path addresses = data / "QKaddr.dat", cards = dir / "addresses.vcf";
+  std::ofstream(addresses, std::ios::binary) << typed_records(kRecords);
 
-  std::vector<double> iconv_s, export_s, import_s;
+  std::vector<double> iconv_s, export_s, import_s, vcard_iconv_s, vcard_export_s, vcard_import_s;
   for (int run = 0; run < kRuns; ++run) {
+    vcard_iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", addresses.string()}, dir / "iconv.txt"));
+    vcard_export_s.push_back(
+        timed({rectool, "-C", data.string(), "-t", "1", "export", "--format", "vcard", "-o", cards.string()}, "/dev/null"));
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    vcard_import_s.push_back(timed({rectool, "-C", copy.string(), "-t", "1", "import", cards.string()}, "/dev/null"));
+    if (run == 0 && !same_bytes(copy / "QKaddr.dat", addresses)) {
+      std::fprintf(stderr, "the address book did not come back the same from vCard\n");
+      return 1;
+    }
     iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", records.string()}, dir / "iconv.txt"));
     export_s.push_back(timed({rectool, "-C", data.string(), "-t", "2", "export", "--format", "csv", "-o", csv.string()},
                              "/dev/null"));
@@ -115,6 +135,13 @@ int main() {
   std::printf("  export --format csv       %8.1f ms   %.2f x iconv (goal: at most 3)\n", export_m * 1e3, export_m / iconv_m);
   std::printf("  import (CSV, with fsync)  %8.1f ms   %.2f x iconv (goal: at most 3)\n", import_m * 1e3, import_m / iconv_m);
   std::printf("  imported file the same size as the original: %s\n", same ? "yes" : "NO");
+  const double v_iconv = median(vcard_iconv_s), v_export = median(vcard_export_s), v_import = median(vcard_import_s);
+  std::printf("vCard on %d address-book records (%.1f MB of cards), median of %d runs\n", kRecords,
+              static_cast<double>(fs::file_size(cards)) / 1e6, kRuns);
+  std::printf("  iconv -f CP437 -t UTF-8   %8.1f ms\n", v_iconv * 1e3);
+  std::printf("  export --format vcard     %8.1f ms   %.2f x iconv (goal: at most 3)\n", v_export * 1e3, v_export / v_iconv);
+  std::printf("  import (vCard, with fsync)%8.1f ms   %.2f x iconv (goal: at most 3)\n", v_import * 1e3, v_import / v_iconv);
+  std::printf("  the imported address book the same, byte for byte: yes\n");
   fs::remove_all(dir);
   return same ? 0 : 1;
 }

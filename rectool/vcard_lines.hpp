@@ -3,7 +3,6 @@
 // (versions 2.1, 3.0 and 4.0): folded lines joined, the name, the
 // parameters and the value taken apart, quoted-printable and other
 // character sets turned into UTF-8.
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +12,16 @@ namespace rec::tool {
 struct ContentLine {
   long line = 0;             // where it begins in the file
   std::string name;          // upper case, without a group ("item1.")
-  std::set<std::string> types;  // TYPE values, lower case (2.1's bare ones too)
+  std::string types;         // TYPE values, lower case, as ",work,voice," (2.1's bare ones too)
   std::string value_type;    // VALUE, lower case
   std::string encoding;      // ENCODING, lower case ("quoted-printable", "b", ...)
   std::string charset;       // CHARSET as given
   int field = 0;             // our X-RECMENU-FIELD, 0 when absent or not a number
-  std::string value;         // quoted-printable and the character set undone; escapes kept
+  // Quoted-printable and the character set undone, escapes kept; it points
+  // into the reader, valid until its next line.
+  std::string_view value;
+
+  bool has_type(std::string_view type) const;
 };
 
 // Splits a file into logical lines and parses each. A malformed line (no
@@ -37,13 +40,21 @@ class ContentLineReader {
   size_t at_ = 0;
   long line_ = 0;
   std::string logical_;
+  std::vector<std::string_view> values_;  // of one parameter, into logical_
+  std::string decoded_;                    // a value that had to be decoded
 };
 
-// The text of a value with \\ \, \; \n (and \N) undone.
+// ASCII letters in upper case, as names and parameters compare.
+std::string upper(std::string_view s);
+
+// The text of a value with \\ \, \; \n (and \N) undone, into out.
+void vcard_unescape(std::string_view value, std::string& out);
 std::string vcard_unescaped(std::string_view value);
 
 // A structured value's components (split at unescaped semicolons), each a
 // list of values (split at unescaped commas), each unescaped.
 std::vector<std::vector<std::string>> vcard_components(std::string_view value);
+// The same into out, whose room is used again.
+void vcard_components(std::string_view value, std::vector<std::vector<std::string>>& out);
 
 }  // namespace rec::tool

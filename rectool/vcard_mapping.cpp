@@ -4,6 +4,7 @@
 
 #include "column_names.hpp"
 #include "error.hpp"
+#include "record.hpp"
 
 namespace rec::tool {
 namespace {
@@ -84,15 +85,21 @@ void require_vcard_mapping(const Template& t) {
 }
 
 int vcard_span(const Template& t, int field) {
-  int last = field;
-  while (last < 23 && caption_of(t.labels[static_cast<size_t>(last)]).empty()) ++last;
-  return last - field + 1;
+  // Asked for every field of every card: worked out once per template.
+  static const auto spans = [] {
+    std::array<std::array<int, kFieldCount + 1>, 14> table{};
+    for (int number = 1; number <= 13; ++number) {
+      const Template& each = *find_template(number);
+      for (int k = 1; k <= kFieldCount; ++k) {
+        int last = k;
+        while (last < kFieldCount && caption_of(each.labels[static_cast<size_t>(last)]).empty()) ++last;
+        table[static_cast<size_t>(number)][static_cast<size_t>(k)] = last - k + 1;
+      }
+    }
+    return table;
+  }();
+  return spans[static_cast<size_t>(t.number)][static_cast<size_t>(field)];
 }
 
-bool has_name_fields(const Template& t) {
-  for (const VcardEntry& e : vcard_entries(t))
-    if (e.shape == VcardShape::family_name) return true;
-  return false;
-}
 
 }  // namespace rec::tool

@@ -4,6 +4,7 @@
 // it as further lines of the same value, so every field has a place.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "catalogue.hpp"
 
@@ -19,16 +20,16 @@ enum class VcardShape {
 
 struct VcardEntry {
   int field;             // 1 to 23: the first field of the value
-  const char* property;  // as written, upper case
+  std::string_view property;  // as written, upper case
   const char* types;     // the TYPE values written ("" for none)
   VcardShape shape;
 };
 
 // The keyword's own property.
-inline constexpr const char* kKeywordProperty = "X-RECMENU-KEYWORD";
+inline constexpr std::string_view kKeywordProperty = "X-RECMENU-KEYWORD";
 // Names the field a property came from, so that a value finds its way back
 // where several fields share one property (two telephones).
-inline constexpr const char* kFieldParameter = "X-RECMENU-FIELD";
+inline constexpr std::string_view kFieldParameter = "X-RECMENU-FIELD";
 
 // The template's entries in field order; empty for a template without a
 // mapping.
@@ -40,8 +41,5 @@ void require_vcard_mapping(const Template& t);
 // How many fields the value of the entry at field spans: itself and the
 // blank-label fields beneath it.
 int vcard_span(const Template& t, int field);
-
-// Whether the template has name fields (N), else the keyword is its FN.
-bool has_name_fields(const Template& t);
 
 }  // namespace rec::tool

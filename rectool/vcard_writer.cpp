@@ -1,8 +1,7 @@
 #include "vcard_writer.hpp"
 
-#include <vector>
-
-#include "shown_text.hpp"
+#include "cp437_text.hpp"
+#include "record.hpp"
 #include "vcard_mapping.hpp"
 
 namespace rec::tool {
@@ -10,49 +9,46 @@ namespace {
 
 constexpr size_t kLineOctets = 75;
 
-// The texts of the fields an entry spans, empty ones at the end left out.
-std::vector<std::string> lines_of(const Template& t, const unsigned char* bytes, int field) {
-  std::vector<std::string> lines;
-  for (int k = field; k < field + vcard_span(t, field); ++k) lines.push_back(shown_text(bytes, k));
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+// A slot's length without its trailing blanks and zero bytes.
+int text_length(const unsigned char* record, int slot) {
+  const unsigned char* p = record + Record::slot_offset(slot);
+  int n = Record::slot_width(slot);
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
+  return n;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += between;
-    out += parts[i];
+// Appends a slot's text as UTF-8, escaped (RFC 6350 3.4), a zero byte as
+// the blank the screens show for it. Records are written a byte at a time
+// into one buffer: export goes through every field of every record.
+void append_escaped(std::string& out, const unsigned char* record, int slot) {
+  const unsigned char* p = record + Record::slot_offset(slot);
+  const int n = text_length(record, slot);
+  for (int i = 0; i < n; ++i) {
+    const unsigned char b = p[i];
+    if (b == '\\' || b == ',' || b == ';') out += '\\', out += static_cast<char>(b);
+    else if (b == 0) out += ' ';
+    else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
+    else out.append(utf8_of(b));
   }
-  return out;
 }
 
-std::string escaped_each(const std::vector<std::string>& parts, std::string_view between) {
-  std::vector<std::string> escaped;
-  for (const std::string& p : parts) escaped.push_back(vcard_escaped(p));
-  return joined(escaped, between);
-}
-
-std::string value_of(const VcardEntry& e, const std::vector<std::string>& lines) {
-  switch (e.shape) {
-    case VcardShape::organization: return escaped_each(lines, ";");
-    case VcardShape::address: return ";;" + vcard_escaped(joined(lines, "\n")) + ";;;;";
-    default: return vcard_escaped(joined(lines, "\n"));
+// The entry's value: its fields down to the last one that holds text, a
+// line each. False when all are empty.
+bool append_value(std::string& out, const Template& t, const VcardEntry& e, const unsigned char* record) {
+  int last = e.field + vcard_span(t, e.field) - 1;
+  while (last >= e.field && text_length(record, last) == 0) --last;
+  if (last < e.field) return false;
+  const bool address = e.shape == VcardShape::address;
+  if (address) out += ";;";
+  for (int k = e.field; k <= last; ++k) {
+    if (k > e.field) out += e.shape == VcardShape::organization ? ";" : "\\n";
+    append_escaped(out, record, k);
   }
+  if (address) out += ";;;;";
+  return true;
 }
 
 }  // namespace
-
-std::string vcard_escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == ',' || c == ';') out += '\\', out += c;
-    else if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out;
-}
 
 void append_folded(std::string& out, std::string_view line) {
   size_t room = kLineOctets;
@@ -67,33 +63,42 @@ void append_folded(std::string& out, std::string_view line) {
   out.append(line).append("\r\n");
 }
 
-void append_vcard(std::string& out, const Template& t, const unsigned char* bytes) {
+void append_vcard(std::string& out, const Template& t, const unsigned char* record) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  const std::string keyword = shown_text(bytes, 0);
-  std::string given, family;
+  int given = 0, family = 0;
   for (const VcardEntry& e : vcard_entries(t)) {
-    if (e.shape == VcardShape::given_name) given = shown_text(bytes, e.field);
-    if (e.shape == VcardShape::family_name) family = shown_text(bytes, e.field);
+    if (e.shape == VcardShape::given_name) given = e.field;
+    if (e.shape == VcardShape::family_name) family = e.field;
   }
-  std::string full_name = given;
-  if (!given.empty() && !family.empty()) full_name += ' ';
-  full_name += family;
-  if (full_name.empty()) full_name = keyword;
-  append_folded(out, "FN:" + vcard_escaped(full_name));
-  if (has_name_fields(t)) append_folded(out, "N:" + vcard_escaped(family) + ";" + vcard_escaped(given) + ";;;");
+  std::string line = "FN:";
+  line.reserve(256);
+  const bool has_given = given > 0 && text_length(record, given) > 0;
+  const bool has_family = family > 0 && text_length(record, family) > 0;
+  if (has_given) append_escaped(line, record, given);
+  if (has_given && has_family) line += ' ';
+  if (has_family) append_escaped(line, record, family);
+  if (!has_given && !has_family) append_escaped(line, record, 0);
+  append_folded(out, line);
+  if (given > 0 && family > 0) {
+    line = "N:";
+    append_escaped(line, record, family);
+    line += ';';
+    append_escaped(line, record, given);
+    line += ";;;";
+    append_folded(out, line);
+  }
   // Written even when empty, so that the keyword never becomes the name.
-  append_folded(out, std::string(kKeywordProperty) + ":" + vcard_escaped(keyword));
+  line.assign(kKeywordProperty).append(":");
+  append_escaped(line, record, 0);
+  append_folded(out, line);
   for (const VcardEntry& e : vcard_entries(t)) {
     if (e.shape == VcardShape::given_name || e.shape == VcardShape::family_name) continue;
-    const std::vector<std::string> lines = lines_of(t, bytes, e.field);
-    if (lines.empty()) continue;
-    std::string line = e.property;
+    line.assign(e.property);
     if (*e.types) line.append(";TYPE=").append(e.types);
     // RELATED holds a URI unless told otherwise; BDAY a date.
-    if (line.starts_with("RELATED") || line == "BDAY") line += ";VALUE=text";
-    line.append(";").append(kFieldParameter).append("=").append(std::to_string(e.field));
-    line.append(":").append(value_of(e, lines));
-    append_folded(out, line);
+    if (line == "RELATED" || line.starts_with("RELATED;") || line == "BDAY") line += ";VALUE=text";
+    line.append(";").append(kFieldParameter).append("=").append(std::to_string(e.field)).append(":");
+    if (append_value(line, t, e, record)) append_folded(out, line);
   }
   out += "END:VCARD\r\n";
 }

@@ -15,7 +15,4 @@ void append_vcard(std::string& out, const Template& t, const unsigned char* byte
 // Appends "name:value" (value already escaped) folded, with CR LF.
 void append_folded(std::string& out, std::string_view line);
 
-// Backslash before backslash, comma and semicolon; a line end as "\n".
-std::string vcard_escaped(std::string_view text);
-
 }  // namespace rec::tool

@@ -204,7 +204,17 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
   for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   initial_modes_ = shell_modes();
+  // Signals the test process ignores (run under nohup, say) must reach the
+  // program as usual, even one sent the moment the child exists: they are
+  // held blocked from the fork until the child has set them back to their
+  // defaults, and only then delivered.
+  constexpr int kResetSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ};
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int sig : kResetSignals) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
   pid_ = ::forkpty(&master_fd_, nullptr, &initial_modes_, &ws);
+  if (pid_ != 0) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -226,8 +236,8 @@ PtySession::PtySession(const std::filesystem::path& dir, const std::string& prog
       const auto id = static_cast<uid_t>(options.run_as);
       if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(124);
     }
-    // Signals the test process ignores must reach the program as usual.
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+    for (int sig : kResetSignals) ::signal(sig, SIG_DFL);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);  // and any that came meanwhile arrives now
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }

@@ -127,7 +127,7 @@ TEST(RecviewEdit, PrintToAFile) {
 }
 
 TEST(RecviewEdit, PrinterFaultsShowTheErrorBoxThenMaster) {
-  for (const std::string printer : {"missing-printer", "|exit 4"}) {
+  for (const std::string printer : {"missing-dir/printer", "|exit 4"}) {
     DataDir dir;
     dir.write("template.idx", "2\n");
     dir.write("qkbook.dat", books());

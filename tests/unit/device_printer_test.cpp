@@ -1,9 +1,13 @@
 // The real printer: files, devices and spooler commands, and their faults.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "device_printer.hpp"
@@ -17,15 +21,18 @@ using rec::test::HeadlessConsole;
 
 namespace {
 
-TEST(DevicePrinter, RegularFileIsAppendedToWithCrLf) {
+TEST(DevicePrinter, RegularFileIsAppendedToWithCrLfAndCreatedWhenMissing) {
   HeadlessConsole h;
   h.write_file("paper", "earlier job\r\n");
-  DevicePrinter p((h.dir() / "paper").string());
-  p.open();
-  p.send_line("");
-  p.send_line(std::string("KEYWORD: a\0b", 12));
-  p.close();
+  for (const std::string name : {"paper", "new-paper"}) {
+    DevicePrinter p((h.dir() / name).string());
+    p.open();
+    p.send_line("");
+    p.send_line(std::string("KEYWORD: a\0b", 12));
+    p.close();
+  }
   EXPECT_EQ(h.read_file("paper"), std::string("earlier job\r\n\r\nKEYWORD: a\0b\r\n", 29));
+  EXPECT_EQ(h.read_file("new-paper"), std::string("\r\nKEYWORD: a\0b\r\n", 16));
 }
 
 TEST(DevicePrinter, TargetComesFromTheEnvironment) {
@@ -43,24 +50,84 @@ TEST(DevicePrinter, TargetComesFromTheEnvironment) {
 TEST(DevicePrinter, PrinterThatCannotBeOpenedIsADeviceFault) {
   HeadlessConsole h;
   std::filesystem::create_directory(h.dir() / "a-directory");
-  for (const std::string target : {"no-such-printer", "a-directory", "missing-dir/paper"}) {
-    DevicePrinter p((h.dir() / target).string());
+  const std::string in_dev = "/dev/recmenu-no-such-printer";
+  for (const std::string& target : {(h.dir() / "a-directory").string(), (h.dir() / "missing-dir/paper").string(), in_dev}) {
+    DevicePrinter p(target);
     EXPECT_EQ(failure_code([&] { p.open(); }), code::device_fault) << target;
   }
-  EXPECT_FALSE(h.exists("no-such-printer")) << "a printer is never created";
+  EXPECT_FALSE(std::filesystem::exists(in_dev)) << "a missing device is never made a file";
+}
+
+// Printing that stalls is a time-out, and a print command left running is
+// ended with whatever it started. The time-outs are short here.
+constexpr PrintTimeouts kShort{std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
+
+// Whether the command's process group is gone (its leader wrote its id to
+// the file, unless it was ended before it got so far).
+bool group_ended(const HeadlessConsole& h, const std::string& pid_file) {
+  const std::string id = h.exists(pid_file) ? h.read_file(pid_file) : "";
+  if (id.empty()) return true;
+  return ::kill(-static_cast<pid_t>(std::stol(id)), 0) < 0 && errno == ESRCH;
+}
+
+TEST(DevicePrinter, StalledPrintingIsATimeOutAndEndsTheCommand) {
+  HeadlessConsole h;
+  const std::string fifo = (h.dir() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string page(1 << 20, 'x');  // more than any pipe holds
+  struct Case {
+    const char* what;
+    std::string target;
+    std::string line;
+    const char* pid_file;  // the command's process group, to see that it was ended
+  };
+  const Case cases[] = {
+      {"a FIFO nobody reads", fifo, "x", nullptr},
+      {"a command that never reads", "|echo $$ > reader.pid; exec sleep 60", page, "reader.pid"},
+      {"a command that never ends", "|echo $$ > ender.pid; cat > /dev/null; exec sleep 60", "x", "ender.pid"},
+  };
+  for (const Case& c : cases) {
+    DevicePrinter p(c.target, kShort);
+    EXPECT_EQ(failure_code([&] {
+                p.open();
+                p.send_line(c.line);
+                p.close();
+              }),
+              code::device_timeout)
+        << c.what;
+    if (c.pid_file) {
+      EXPECT_TRUE(group_ended(h, c.pid_file)) << c.what;
+    }
+  }
+
+  // A FIFO whose reader has stopped reading: the writes stall.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  DevicePrinter p(fifo, kShort);
+  p.open();
+  EXPECT_EQ(failure_code([&] { p.send_line(page); }), code::device_timeout);
+  ::close(reader);
 }
 
 TEST(DevicePrinter, RecviewShowsTheFaultAndStartsTheMenu) {
-  for (const std::string target : {"no-such-printer", "|exit 1"}) {
+  const std::string fault = "               DEVICE FAULT                   ";
+  const std::string general = "             ERROR HAS OCCURED                ";
+  struct Case {
+    std::string target;  // a name in the data directory, or a command
+    std::string message;
+  };
+  for (const Case& c : {Case{"missing-dir/printer", fault}, Case{"|exit 1", fault}, Case{"fifo", general},
+                        Case{"|cat > /dev/null; exec sleep 60", general}}) {
     HeadlessConsole h;
     h.write_file("template.idx", "1\n");
     h.write_file("QKaddr.dat", test::record_bytes("Someone"));
-    DevicePrinter printer(target[0] == '|' ? target : (h.dir() / target).string());
+    ASSERT_EQ(::mkfifo((h.dir() / "fifo").c_str(), 0600), 0);
+    DevicePrinter printer(c.target[0] == '|' ? c.target : (h.dir() / c.target).string(), kShort);
     Console console{h.screen, h.keys, h.sound, printer, h.handover, h.files};
     h.press(Key::plain(key::enter)).type("P").press(Key::plain(key::enter)).press(Key::plain(' '));
     run_recview(console);
-    EXPECT_TRUE(h.shows(19, 19, "               DEVICE FAULT                   ", 10, 6)) << target;
-    EXPECT_EQ(h.handover.master_starts, 1) << target;
+    EXPECT_TRUE(h.shows(19, 19, c.message, 10, 6)) << c.target;
+    EXPECT_EQ(h.handover.master_starts, 1) << c.target;
   }
 }
 
