@@ -22,7 +22,6 @@ struct Template {
 };
 
 inline constexpr int kTemplateCount = 13;
-inline constexpr int kLabelWidth = 40;
 inline constexpr const char* kBlankLabel = "                                        ";
 inline constexpr const char* kWarningLine1 = "     WARNING: File 'Template.idx'       ";
 inline constexpr const char* kWarningLine2 = "     is missing or damaged.             ";

@@ -10,7 +10,7 @@ namespace rec {
 void fail(int error_code, const std::string& what) { throw Failure(error_code, what); }
 
 void fail_errno(int err, const std::string& what) {
-  throw Failure(code_for_errno(err), what + ": " + std::strerror(err));
+  throw Failure(code_for_errno(err), what + ": " + std::strerror(err), err);
 }
 
 int code_for_errno(int err) {

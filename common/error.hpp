@@ -29,12 +29,15 @@ inline constexpr int path_access = 75;
 
 class Failure : public std::runtime_error {
  public:
-  Failure(int error_code, const std::string& what)
-      : std::runtime_error(what), code_(error_code) {}
+  Failure(int error_code, const std::string& what, int system_error = 0)
+      : std::runtime_error(what), code_(error_code), system_error_(system_error) {}
   int code() const { return code_; }
+  // The errno value of the system call that failed; 0 for other failures.
+  int system_error() const { return system_error_; }
 
  private:
   int code_;
+  int system_error_;
 };
 
 [[noreturn]] void fail(int error_code, const std::string& what);

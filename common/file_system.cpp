@@ -24,6 +24,21 @@ ssize_t FileSystem::pwritev(int fd, const iovec* pieces, int count, off_t at) {
   return static_cast<ssize_t>(done);
 }
 
+ssize_t FileSystem::copy(int from, off_t from_at, int to, off_t to_at, size_t n) {
+  std::vector<char> buffer(std::min<size_t>(n, size_t{1} << 20));
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(from, buffer.data(), std::min(buffer.size(), n - done), from_at + static_cast<off_t>(done));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    const ssize_t put = pwrite(to, buffer.data(), static_cast<size_t>(got), to_at + static_cast<off_t>(done));
+    if (put < 0) return -1;
+    done += static_cast<size_t>(put);
+    if (put != got) break;
+  }
+  return static_cast<ssize_t>(done);
+}
+
 namespace {
 
 class PosixFiles final : public FileSystem {
@@ -74,6 +89,20 @@ class PosixFiles final : public FileSystem {
         rest.swap(next);
         pieces = rest.data();
       }
+    }
+    return static_cast<ssize_t>(done);
+  }
+  ssize_t copy(int from, off_t from_at, int to, off_t to_at, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      loff_t in = from_at + static_cast<off_t>(done), out = to_at + static_cast<off_t>(done);
+      const ssize_t r = ::copy_file_range(from, &in, to, &out, n - done, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+        return FileSystem::copy(from, from_at, to, to_at, n);  // a file system that cannot: through a buffer
+      if (r < 0) return -1;
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
     }
     return static_cast<ssize_t>(done);
   }

@@ -22,6 +22,11 @@ class FileSystem {
   // each piece through pwrite, so a wrapper that fails pwrite fails this
   // too; the real files write them in one call.
   virtual ssize_t pwritev(int fd, const iovec* pieces, int count, off_t at);
+  // n bytes copied from one open file to another: the count, fewer only
+  // where the source ends. By default through pread and pwrite (so a
+  // wrapper that fails those fails this too); the real files copy inside
+  // the kernel (copy_file_range), as cp does.
+  virtual ssize_t copy(int from, off_t from_at, int to, off_t to_at, size_t n);
   virtual off_t size(int fd) = 0;
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;

@@ -9,7 +9,7 @@ void Handover::start_master() {
     start("master");
   } catch (const Failure& f) {
     if (f.code() == code::file_not_found) throw;
-    throw Failure(code::file_not_found, f.what());
+    throw Failure(code::file_not_found, f.what(), f.system_error());
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "counter_file.hpp"
 #include "error.hpp"
@@ -15,36 +14,64 @@
 namespace rec {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-constexpr size_t kRecord = kRecordSize;
+constexpr off_t kRecord = kRecordSize;
 
-// A whole file; a missing one is empty unless it must exist.
-Bytes read_whole(FileSystem& files, const std::string& name, bool must_exist) {
-  const int fd = files.open(name, O_RDONLY, 0);
-  if (fd < 0) {
-    if (errno == ENOENT && !must_exist) return {};
-    fail_errno(errno, "cannot open " + name);
+// A file open for reading, with its size when opened. The whole files are
+// never read into memory: their bytes are copied inside the kernel.
+class Source {
+ public:
+  // A missing file is empty unless it must exist.
+  Source(FileSystem& files, const std::string& name, bool must_exist) : files_(files), name_(name) {
+    fd_ = files_.open(name_, O_RDONLY, 0);
+    if (fd_ < 0) {
+      if (errno == ENOENT && !must_exist) return;
+      fail_errno(errno, "cannot open " + name_);
+    }
+    size_ = files_.size(fd_);
+    if (size_ < 0) {
+      const int err = errno;
+      files_.close(fd_);
+      fail_errno(err, "cannot read the size of " + name_);
+    }
   }
-  const off_t size = files.size(fd);
-  Bytes bytes(size > 0 ? static_cast<size_t>(size) : 0);
-  const ssize_t got = size < 0 ? -1 : files.pread(fd, bytes.data(), bytes.size(), 0);
-  const int err = errno;
-  files.close(fd);
-  if (got < 0) fail_errno(err, "cannot read " + name);
-  bytes.resize(static_cast<size_t>(got));
-  return bytes;
-}
+  ~Source() {
+    if (fd_ >= 0) files_.close(fd_);  // only read from: its close changes nothing
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
 
-// The file replaced by the pieces, one after another.
-void replace_file(FileSystem& files, const std::string& name, std::initializer_list<std::pair<const unsigned char*, size_t>> pieces,
-                  bool& renamed) {
+  off_t size() const { return size_; }
+  long count() const { return static_cast<long>(size_ / kRecord); }
+  Record record(long n) const {
+    Record r;
+    const ssize_t got = files_.pread(fd_, r.bytes.data(), r.bytes.size(), static_cast<off_t>(n - 1) * kRecord);
+    if (got < 0) fail_errno(errno, "cannot read " + name_);
+    if (got != kRecord) fail(code::input_past_end, name_ + " became shorter while it was read");
+    return r;
+  }
+  // Bytes from..to of the file, to the scratch file at `at`.
+  void copy(ScratchFile& scratch, off_t from, off_t to, off_t at) const {
+    if (to <= from) return;
+    const auto n = static_cast<size_t>(to - from);
+    const ssize_t put = files_.copy(fd_, from, scratch.fd(), at, n);
+    if (put < 0) fail_errno(errno, "cannot copy " + name_ + " to " + scratch.name());
+    if (static_cast<size_t>(put) != n) fail(code::input_past_end, name_ + " became shorter while it was copied");
+  }
+
+ private:
+  FileSystem& files_;
+  std::string name_;
+  int fd_ = -1;
+  off_t size_ = 0;
+};
+
+// A whole file replaced by what `fill` writes to its scratch file; renamed
+// tells, after a failure, whether the rename had been made.
+template <typename Fill>
+void replace_file(FileSystem& files, const std::string& name, bool& renamed, Fill&& fill) {
   renamed = false;
   ScratchFile scratch(files, name, scratch_name(name));
-  off_t at = 0;
-  for (const auto& [bytes, n] : pieces) {
-    if (n) scratch.write(bytes, n, at);
-    at += static_cast<off_t>(n);
-  }
+  fill(scratch);
   try {
     scratch.commit();
   } catch (...) {
@@ -66,16 +93,15 @@ void take_back_append(FileSystem& files, const std::string& name, off_t before) 
 // The record appended to the deleted-records file as its next whole record,
 // on the disk before this returns. Returns the file's size before, for
 // undoing.
-off_t append_deleted(FileSystem& files, const std::string& name, const unsigned char* record) {
+off_t append_deleted(FileSystem& files, const std::string& name, const Record& record) {
   const int fd = files.open(name, O_RDWR | O_CREAT, 0666);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
   const off_t before = files.size(fd);
   int err = before < 0 ? errno : 0;
   if (!err) {
-    const off_t at = before / static_cast<off_t>(kRecord) * static_cast<off_t>(kRecord);
-    const ssize_t put = files.pwrite(fd, record, kRecord, at);
+    const ssize_t put = files.pwrite(fd, record.bytes.data(), record.bytes.size(), before / kRecord * kRecord);
     if (put < 0) err = errno;
-    else if (put != static_cast<ssize_t>(kRecord)) err = ENOSPC;
+    else if (put != kRecord) err = ENOSPC;
     else if (files.fsync(fd) < 0) err = errno;
     if (err) files.ftruncate(fd, before);
   }
@@ -109,10 +135,10 @@ std::string deleted_records_name(const std::string& record_file) {
 Deletion delete_record(FileSystem& files, const std::string& record_file, const std::string& counter_file, long n,
                        const Record* shown) {
   const std::string records_name = resolve_name(files, record_file);
-  const Bytes records = read_whole(files, records_name, true);
-  if (n < 1 || static_cast<size_t>(n) > records.size() / kRecord) return Deletion::past_the_end;
-  const unsigned char* record = records.data() + static_cast<size_t>(n - 1) * kRecord;
-  if (shown && std::memcmp(shown->bytes.data(), record, kRecord) != 0) return Deletion::changed;
+  const Source records(files, records_name, true);
+  if (n < 1 || n > records.count()) return Deletion::past_the_end;
+  const Record record = records.record(n);
+  if (shown && !(*shown == record)) return Deletion::changed;
 
   // First into the .del file, then out of the record file: between the two
   // the record is in both, which the undo of the first step resolves.
@@ -120,8 +146,11 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
   const off_t deleted_before = append_deleted(files, deleted_name, record);
   bool renamed = false;
   try {
-    const size_t cut = static_cast<size_t>(n - 1) * kRecord;
-    replace_file(files, records_name, {{records.data(), cut}, {record + kRecord, records.size() - cut - kRecord}}, renamed);
+    replace_file(files, records_name, renamed, [&](ScratchFile& scratch) {
+      const off_t cut = static_cast<off_t>(n - 1) * kRecord;
+      records.copy(scratch, 0, cut, 0);
+      records.copy(scratch, cut + kRecord, records.size(), cut);  // a trailing piece goes along
+    });
   } catch (...) {
     if (!renamed) take_back_append(files, deleted_name, deleted_before);
     throw;
@@ -136,40 +165,47 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
 std::optional<long> undelete_record(FileSystem& files, const std::string& record_file, const std::string& counter_file,
                                     long n) {
   const std::string deleted_name = resolve_name(files, deleted_records_name(record_file));
-  const Bytes deleted = read_whole(files, deleted_name, false);
-  if (n < 1 || static_cast<size_t>(n) > deleted.size() / kRecord) return std::nullopt;
-  const unsigned char* record = deleted.data() + static_cast<size_t>(n - 1) * kRecord;
+  const Source deleted(files, deleted_name, false);
+  if (n < 1 || n > deleted.count()) return std::nullopt;
+  const Record record = deleted.record(n);
 
   // First onto the end of the record file (where a trailing piece is
   // written over, as an added record would be), then out of the .del file.
   const std::string records_name = resolve_name(files, record_file);
-  const Bytes records = read_whole(files, records_name, false);
-  const size_t whole = records.size() / kRecord * kRecord;
-  // Undoing the first step, should the rest fail; a failure here leaves
-  // the record in both files, never in neither.
+  const Source records(files, records_name, false);
+  const off_t whole = records.count() * kRecord;
+  // Undoing the first step, from the old file still open, should the rest
+  // fail; a failure here leaves the record in both files, never in neither.
   const auto put_back_records = [&] {
     try {
       bool renamed = false;
-      replace_file(files, records_name, {{records.data(), records.size()}}, renamed);
+      replace_file(files, records_name, renamed,
+                   [&](ScratchFile& scratch) { records.copy(scratch, 0, records.size(), 0); });
     } catch (...) {
     }
   };
   bool renamed = false;
   try {
-    replace_file(files, records_name, {{records.data(), whole}, {record, kRecord}}, renamed);
+    replace_file(files, records_name, renamed, [&](ScratchFile& scratch) {
+      records.copy(scratch, 0, whole, 0);
+      scratch.write(record.bytes.data(), record.bytes.size(), whole);
+    });
   } catch (...) {
     if (renamed) put_back_records();  // only the directory's sync failed
     throw;
   }
   try {
-    const size_t cut = static_cast<size_t>(n - 1) * kRecord;
-    replace_file(files, deleted_name, {{deleted.data(), cut}, {record + kRecord, deleted.size() - cut - kRecord}}, renamed);
+    replace_file(files, deleted_name, renamed, [&](ScratchFile& scratch) {
+      const off_t cut = static_cast<off_t>(n - 1) * kRecord;
+      deleted.copy(scratch, 0, cut, 0);
+      deleted.copy(scratch, cut + kRecord, deleted.size(), cut);
+    });
   } catch (...) {
     if (!renamed) put_back_records();
     throw;
   }
 
-  const long count = static_cast<long>(whole / kRecord) + 1;
+  const long count = records.count() + 1;
   write_counter(files, counter_file, count);
   return count;
 }

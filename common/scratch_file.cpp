@@ -36,13 +36,16 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
     if (S_ISLNK(st.st_mode)) {
       if (files_.real_path(target, target_) < 0) fail_errno(errno, "cannot follow the link " + target);
       if (files_.path_status(target_, st, true) < 0) fail_errno(errno, "cannot read " + target_);
-      std::string here;
-      if (files_.real_path(".", here) < 0) fail_errno(errno, "cannot find the data directory");
-      if (parent_of(target_) != here) directory_ = parent_of(target_);
     }
     keep_mode = S_ISREG(st.st_mode);
   } else if (errno != ENOENT) {
     fail_errno(errno, "cannot read " + target);
+  }
+  if (const std::string parent = parent_of(target_); parent != ".") {
+    std::string here, there;
+    if (files_.real_path(".", here) < 0) fail_errno(errno, "cannot find the data directory");
+    if (files_.real_path(parent, there) < 0) fail_errno(errno, "cannot find the directory of " + target_);
+    if (there != here) directory_ = parent;
   }
   const mode_t mode = keep_mode ? (st.st_mode & 07777) : 0666;
 

@@ -24,12 +24,12 @@ namespace rec {
 class ScratchFile {
  public:
   // A scratch file that is to replace target, a name in the data directory
-  // (resolved by the caller). A target that is a symbolic link is replaced
-  // where it points, so the link stays; the scratch file is then made in
-  // that file's directory. The new file keeps the replaced file's mode.
-  // scratch_name is the scratch file's name in the data directory; in a
-  // link target's directory a name of our own, unused there, is taken
-  // instead, so that nothing of the user's is removed there.
+  // (resolved by the caller) or a path. A target that is a symbolic link is
+  // replaced where it points, so the link stays. The scratch file is made
+  // in the directory of the file replaced, which keeps its mode.
+  // scratch_name is the scratch file's name in the data directory; in any
+  // other directory a name of our own, unused there, is taken instead, so
+  // that nothing of the user's is removed there.
   ScratchFile(FileSystem& files, const std::string& target, const std::string& scratch_name);
   // Removes the scratch file unless it was committed.
   ~ScratchFile();

@@ -125,6 +125,13 @@ chtype fallback(unsigned char b) {
 }  // namespace
 
 Terminal::Terminal(Screen& screen) : screen_(screen) {
+  const std::string restore = probe();
+  catch_signals(restore);
+  enter_modes();
+  start_colours();
+}
+
+std::string Terminal::probe() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) throw TerminalUnusable("standard input and output must be a terminal");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw TerminalUnusable("TERM is not set");
@@ -154,7 +161,10 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
 
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return restore;
+}
 
+void Terminal::catch_signals(const std::string& restore) {
   if (::tcgetattr(STDIN_FILENO, &g_shell_modes) == 0) g_have_shell_modes = true;
   g_restore_length = std::min(restore.size(), sizeof g_restore_sequence);
   std::memcpy(g_restore_sequence, restore.data(), g_restore_length);
@@ -169,9 +179,12 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   ::sigaction(SIGWINCH, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
 
+void Terminal::enter_modes() {
   ESCDELAY = kEscapeDelayMs;
-  if (newterm(nullptr, stdout, stdin) == nullptr) throw TerminalUnusable(std::string("cannot start terminal '") + term + "'");
+  if (newterm(nullptr, stdout, stdin) == nullptr)
+    throw TerminalUnusable(std::string("cannot start terminal '") + std::getenv("TERM") + "'");
   active_ = true;
   raw();
   noecho();
@@ -186,6 +199,9 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   // before colours are started sends no palette reset.
   endwin();
   refresh();
+}
+
+void Terminal::start_colours() {
   if (has_colors()) {
     start_color();
     sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
@@ -214,9 +230,9 @@ Terminal::~Terminal() { restore(); }
 void Terminal::restore() {
   if (!active_) return;
   present();
-  if (!shape_reset_.empty() && shown_shape_ > 0) {
+  if (!shape_reset_.empty() && shown_shape_ != CursorShape::terminal_default) {
     putp(shape_reset_.c_str());
-    shown_shape_ = 0;
+    shown_shape_ = CursorShape::terminal_default;
   }
   endwin();
   std::fflush(stdout);
@@ -251,9 +267,9 @@ void Terminal::show_cursor_shape() {
   const Cursor& cur = screen_.cursor();
   if (!cur.visible || shape_reset_.empty()) return;
   // Scan lines 6-7 are the overwrite underline; a taller cursor is insert.
-  const int wanted = cur.start >= 5 ? 1 : 2;
+  const CursorShape wanted = cur.start >= 5 ? CursorShape::overwrite : CursorShape::insert;
   if (wanted == shown_shape_) return;
-  putp((wanted == 1 ? shape_overwrite_ : shape_insert_).c_str());
+  putp((wanted == CursorShape::overwrite ? shape_overwrite_ : shape_insert_).c_str());
   std::fflush(stdout);
   shown_shape_ = wanted;
 }
@@ -376,7 +392,7 @@ void Terminal::start(const std::string& program) {
   const std::string path = "./" + program;
   present();
   // The screen stays as drawn; only the modes go back to the shell's.
-  if (!shape_reset_.empty() && shown_shape_ > 0) putp(shape_reset_.c_str());
+  if (!shape_reset_.empty() && shown_shape_ != CursorShape::terminal_default) putp(shape_reset_.c_str());
   curs_set(1);  // through curses, so that a failed exec repaints with the right cursor
   refresh();
   putp(capability("op").c_str());  // the terminal's own colours for whatever runs next
@@ -385,7 +401,7 @@ void Terminal::start(const std::string& program) {
   ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
   const int err = errno;
   reset_prog_mode();
-  shown_shape_ = -1;
+  shown_shape_ = CursorShape::terminal_default;  // as the exec left it
   clearok(curscr, TRUE);
   present();
   fail_errno(err, "cannot start " + path);

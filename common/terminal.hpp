@@ -42,6 +42,18 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   void restore();
 
  private:
+  // The constructor's steps, in order. What the terminal is and can do
+  // (throws TerminalUnusable for one that cannot be used); returns what
+  // gives it back as it was.
+  std::string probe();
+  // Termination signals give the terminal back and end the program; a
+  // resize is noted for the next frame.
+  void catch_signals(const std::string& restore);
+  // curses started in raw mode, without echo, with the cursor hidden.
+  void enter_modes();
+  // The PC colours as curses colour pairs.
+  void start_colours();
+
   bool read_bytes(int timeout_ms);  // false on time-out
   void handle_resize();
   // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
@@ -59,7 +71,9 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   bool linux_console_ = false;
   bool sixteen_colours_ = false;
   std::string shape_overwrite_, shape_insert_, shape_reset_;
-  int shown_shape_ = -1;  // 0 none sent, 1 overwrite, 2 insert
+  // What the terminal was last told of the cursor's shape.
+  enum class CursorShape { terminal_default, overwrite, insert };
+  CursorShape shown_shape_ = CursorShape::terminal_default;
 };
 
 }  // namespace rec

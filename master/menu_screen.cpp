@@ -37,7 +37,7 @@ std::string count_text(const std::optional<long>& count) {
 }  // namespace
 
 void count_all(FileSystem& files, MenuState& state) {
-  for (int n = 1; n <= kTemplateCount; ++n) state.counts[static_cast<size_t>(n - 1)] = count_records(files, find_template(n)->add_file);
+  for (int n = 1; n <= kTemplateCount; ++n) state.counts[static_cast<size_t>(n - 1)] = count_records(files, find_template(n)->add_file).records;
 }
 
 void draw_menu(Screen& s, const MenuState& state) {

@@ -38,13 +38,9 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-// The system's own words for why, which a failure carries behind the
-// operation it names.
-std::string system_reason(const Failure& f) {
-  const std::string what = f.what();
-  const size_t colon = what.rfind(": ");
-  return colon == std::string::npos ? reason(f.code()) : upper_case(what.substr(colon + 2));
-}
+// The system's own words for why, where a system call failed.
+std::string system_reason(int system_error) { return upper_case(std::strerror(system_error)); }
+std::string system_reason(const Failure& f) { return f.system_error() ? system_reason(f.system_error()) : reason(f.code()); }
 
 // The name readers reach, so that a differently spelt template.idx already
 // there is the one replaced rather than one shadowing the new choice.
@@ -72,7 +68,7 @@ std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std
   } catch (const Failure&) {
     return std::nullopt;
   }
-  const std::optional<long> count = count_records(files, record_file);
+  const std::optional<long> count = count_records(files, record_file).records;
   if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
   return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + counter_value_text(value),
                        "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
@@ -85,10 +81,10 @@ std::optional<LaunchProblem> prepare_counter_file(FileSystem& files, const Templ
   const std::string counter = resolve_name(files, t.counter_file);
   const std::string record_file = resolve_name(files, t.add_file);
   if (exists(files, counter)) return counter_beyond_records(files, counter, record_file);
-  const std::optional<long> count = count_records(files, record_file);
-  if (!count) return LaunchProblem{"CANNOT READ " + record_file, upper_case(std::strerror(errno))};
+  const RecordCount count = count_records(files, record_file);
+  if (!count.records) return LaunchProblem{"CANNOT READ " + record_file, system_reason(count.error)};
   try {
-    write_counter(files, counter, *count);
+    write_counter(files, counter, *count.records);
   } catch (const Failure& f) {
     return LaunchProblem{"CANNOT CREATE " + counter, reason(f.code())};
   }

@@ -12,6 +12,7 @@
 #include "file_names.hpp"
 #include "finder.hpp"
 #include "importer.hpp"
+#include "output_guard.hpp"
 #include "mail_merge.hpp"
 #include "page_output.hpp"
 #include "record_selection.hpp"
@@ -31,18 +32,6 @@ void require_record_file(FileSystem& files, const Template& t) {
                                    t.name + ")");
 }
 
-// Opening the output empties it, and a new file whose name differs from the
-// record file's only in case would be taken for the record file by every
-// program: neither may happen to the file being read.
-void refuse_output_over(const std::string& out_path, const std::string& record_file) {
-  const std::filesystem::path out(out_path);
-  struct stat out_dir {}, data_dir {};
-  const std::string parent = out.has_parent_path() ? out.parent_path().string() : ".";
-  if (::stat(parent.c_str(), &out_dir) == 0 && ::stat(".", &data_dir) == 0 && out_dir.st_dev == data_dir.st_dev &&
-      out_dir.st_ino == data_dir.st_ino && same_name_ignoring_case(out.filename().string(), record_file))
-    fail(code::permission_denied, "the output " + out_path + " would take the place of the record file " + record_file);
-}
-
 const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted) {
   const Template& t = choose_template(files, template_number);
   return deleted ? deleted_records_of(t) : t;
@@ -60,10 +49,10 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
   if (out_path.empty() || out_path == "-") {
     export_records(files, t, chosen, streams.out, streams.notices, selected);
   } else {
-    refuse_output_over(out_path, record_file_of(files, t));
+    refuse_output_over_own_files(files, out_path);
     FileSink file(files, out_path);
     export_records(files, t, chosen, file, streams.notices, selected);
-    file.close();
+    file.commit();
   }
   return 0;
 }
@@ -74,6 +63,8 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
   const DataFormat chosen = format_for(input_path, format);
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
   const std::string text = read_import_file(files, input_path, input_name);
+  // From the reading of the record file to the counter's write.
+  const DataLock lock = take_tool_lock(files, streams);
   const ImportOutcome done = import_records(files, t, chosen, text, input_name);
   streams.notices.write(done.notices);
   std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "data_format.hpp"
+#include "data_lock.hpp"
+#include "error.hpp"
 #include "file_system.hpp"
 #include "labels.hpp"
 #include "printer.hpp"
@@ -15,7 +17,21 @@ namespace rec::tool {
 struct Streams {
   TextSink& out;
   TextSink& notices;
+  // While another program writes in the data directory: wait for it (with a
+  // notice), or give up at once (--no-wait).
+  bool wait_for_lock = true;
 };
+
+// The data directory's lock for a command that writes; without waiting, a
+// lock another program holds throws DirectoryBusy.
+DataLock take_tool_lock(FileSystem& files, Streams streams);
+
+struct DirectoryBusy : Failure {
+  DirectoryBusy();
+};
+
+// The exit status when the directory is busy and --no-wait was given.
+inline constexpr int kBusyStatus = 3;
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
 // With match, only the records find would list for it. With deleted, the

@@ -14,14 +14,6 @@
 namespace rec::tool {
 namespace {
 
-// The data directory's lock, waiting with a word on standard error while
-// another program holds it.
-DataLock data_lock(FileSystem& files, Streams streams) {
-  if (auto lock = DataLock::try_take(files)) return std::move(*lock);
-  streams.notices.write("rectool: another program is writing the files; waiting for it to finish\n");
-  return DataLock::wait(files);
-}
-
 std::string file_of(FileSystem& files, const Template& t) { return resolve_name(files, record_file_name(t, Program::add)); }
 
 }  // namespace
@@ -56,7 +48,7 @@ int run_delete(FileSystem& files, std::optional<int> template_number, long n, St
   const Template& t = choose_template(files, template_number);
   const std::string records = file_of(files, t);
   if (!exists(files, records)) fail(code::file_not_found, "no record file " + records + " here");
-  const DataLock lock = data_lock(files, streams);
+  const DataLock lock = take_tool_lock(files, streams);
   if (delete_record(files, record_file_name(t, Program::add), t.counter_file, n) != Deletion::done)
     fail(code::bad_record_number, "no record " + std::to_string(n) + " in " + records + "; nothing was changed");
   streams.out.write("deleted record " + std::to_string(n) + " of " + records + "; rectool undelete brings it back from " +
@@ -67,7 +59,7 @@ int run_delete(FileSystem& files, std::optional<int> template_number, long n, St
 int run_undelete(FileSystem& files, std::optional<int> template_number, long n, Streams streams) {
   const Template& t = choose_template(files, template_number);
   const std::string deleted = file_of(files, deleted_records_of(t));
-  const DataLock lock = data_lock(files, streams);
+  const DataLock lock = take_tool_lock(files, streams);
   const std::optional<long> back = undelete_record(files, record_file_name(t, Program::add), t.counter_file, n);
   if (!back)
     fail(code::bad_record_number, "no deleted record " + std::to_string(n) + " in " + deleted + "; nothing was changed");

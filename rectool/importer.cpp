@@ -15,6 +15,7 @@
 #include "input_record.hpp"
 #include "json_format.hpp"
 #include "record_source.hpp"
+#include "scratch_file.hpp"
 #include "vcard_reader.hpp"
 
 namespace rec::tool {
@@ -51,54 +52,24 @@ class RecordBuilder final : public RecordSink {
   std::string problem_;
 };
 
-// Writes the old records and the new ones to a temporary file, which then
-// takes the record file's name: a crash leaves one or the other, whole.
+// Writes the old records and the new ones to a scratch file, which then
+// takes the record file's place: a crash leaves one or the other, whole.
 void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
                            const std::string& added) {
-  const std::string temp = import_temp_name(target);
-  // A temporary file left by an interrupted import is written over.
-  const int fd = files.open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) fail_errno(errno, "cannot create " + temp);
-  auto give_up = [&](int err, const std::string& what) {
-    files.close(fd);
-    files.unlink(temp);
-    fail_errno(err, what);
-  };
+  ScratchFile scratch(files, target, import_temp_name(target));
   off_t at = 0;
   if (old) {
     std::vector<char> buffer(static_cast<size_t>(kRecordSize) * 1024);
     const long long length = static_cast<long long>(old->count()) * kRecordSize;
     while (at < length) {
       const size_t want = static_cast<size_t>(std::min<long long>(static_cast<long long>(buffer.size()), length - at));
-      try {
-        old->read(buffer.data(), want, at);
-      } catch (...) {
-        files.close(fd);
-        files.unlink(temp);
-        throw;
-      }
-      if (files.pwrite(fd, buffer.data(), want, at) < 0) give_up(errno, "cannot write " + temp);
+      old->read(buffer.data(), want, at);
+      scratch.write(buffer.data(), want, at);
       at += static_cast<off_t>(want);
     }
   }
-  if (files.pwrite(fd, added.data(), added.size(), at) < 0) give_up(errno, "cannot write " + temp);
-  if (files.fsync(fd) < 0) give_up(errno, "cannot write " + temp + " to disk");
-  if (files.close(fd) < 0) {
-    const int err = errno;
-    files.unlink(temp);
-    fail_errno(err, "cannot close " + temp);
-  }
-  if (files.rename(temp, target) < 0) {
-    const int err = errno;
-    files.unlink(temp);
-    fail_errno(err, "cannot replace " + target);
-  }
-  const int dir = files.open(".", O_RDONLY | O_DIRECTORY, 0);
-  if (dir < 0) fail_errno(errno, "cannot open the data directory");
-  const int synced = files.fsync(dir);
-  const int err = errno;
-  files.close(dir);
-  if (synced < 0) fail_errno(err, "cannot write the data directory to disk");
+  scratch.write(added.data(), added.size(), at);
+  scratch.commit();
 }
 
 }  // namespace

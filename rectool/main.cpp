@@ -31,16 +31,27 @@ error, a line each; rectool(1) and recmenu(5) give the mapping.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
-moves one back to the end of the record file; both wait for the data
-directory's lock. export and import --deleted work on the .del file.
+moves one back to the end of the record file. export and import --deleted
+work on the .del file.
+
+The commands that write (import, delete, undelete) wait while another program
+writes in the data directory, saying so on standard error; with --no-wait
+they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, or check found a problem; 2 trouble: a failure (told
-on standard error, nothing changed) or a wrong command line.)";
+on standard error, nothing changed) or a wrong command line; 3 another
+program was writing and --no-wait was given (nothing changed).)";
 
 // A failure or a wrong command line; 1 is find's "nothing matched" and
 // check's "a problem found", as grep and diff keep them apart.
 constexpr int kTrouble = 2;
+
+// The failure being handled, on standard error.
+void report_failure() {
+  const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
 
 // Paths on the command line are the caller's, taken before -C moves us.
 std::string callers_path(const std::string& path) {
@@ -63,6 +74,8 @@ int main(int argc, char** argv) {
   std::string directory = ".";
   int template_number = 0;
   app.add_option("-C,--directory", directory, "the data directory (default: the current one)");
+  bool no_wait = false;
+  app.add_flag("--no-wait", no_wait, "while another program writes in the data directory, give up at once (exit status 3)");
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
@@ -127,7 +140,7 @@ int main(int argc, char** argv) {
 
   rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
   rec::tool::DescriptorSink notices(STDERR_FILENO, "standard error");
-  rec::tool::Streams streams{out, notices};
+  rec::tool::Streams streams{out, notices, !no_wait};
   std::optional<int> chosen;
   if (template_option->count() > 0) chosen = template_number;
   const auto format = rec::tool::format_named(format_name);
@@ -153,9 +166,11 @@ int main(int argc, char** argv) {
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
+  } catch (const rec::tool::DirectoryBusy&) {
+    report_failure();
+    return rec::tool::kBusyStatus;
   } catch (...) {
-    const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    report_failure();
     return kTrouble;
   }
   return kTrouble;

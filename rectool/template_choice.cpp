@@ -18,7 +18,7 @@ const Template& choose_template(FileSystem& files, std::optional<int> given) {
   try {
     number = read_template_number_single(files);
   } catch (const Failure& f) {
-    throw Failure(f.code(), std::string(f.what()) + hint);
+    throw Failure(f.code(), std::string(f.what()) + hint, f.system_error());
   }
   const Template* t = find_template(template_of(number));
   if (!t) fail(code::bad_file_name, std::string(kTemplateIndexName) + " holds no template number" + hint);

@@ -18,24 +18,13 @@ void DescriptorSink::write(std::string_view text) {
   }
 }
 
-FileSink::FileSink(FileSystem& files, const std::string& path) : files_(files), path_(path) {
-  fd_ = files_.open(path_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd_ < 0) fail_errno(errno, "cannot create " + path_);
-}
-
-FileSink::~FileSink() {
-  if (fd_ >= 0) files_.close(fd_);
-}
+FileSink::FileSink(FileSystem& files, const std::string& path) : scratch_(files, path, scratch_name(path)) {}
 
 void FileSink::write(std::string_view text) {
-  if (files_.pwrite(fd_, text.data(), text.size(), at_) < 0) fail_errno(errno, "cannot write " + path_);
+  scratch_.write(text.data(), text.size(), at_);
   at_ += static_cast<off_t>(text.size());
 }
 
-void FileSink::close() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && files_.close(fd) < 0) fail_errno(errno, "cannot close " + path_);
-}
+void FileSink::commit() { scratch_.commit(); }
 
 }  // namespace rec::tool

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "file_system.hpp"
+#include "scratch_file.hpp"
 
 namespace rec::tool {
 
@@ -26,21 +27,16 @@ class DescriptorSink final : public TextSink {
   std::string name_;
 };
 
-// A file created (or emptied) through the file interface.
+// A file written whole through a scratch file, which takes its name only
+// at commit: a failed export leaves the file as it was and nothing partial.
 class FileSink final : public TextSink {
  public:
   FileSink(FileSystem& files, const std::string& path);
-  ~FileSink() override;
-  FileSink(const FileSink&) = delete;
-  FileSink& operator=(const FileSink&) = delete;
   void write(std::string_view text) override;
-  // Reports a failure to close, which a destructor cannot.
-  void close();
+  void commit();
 
  private:
-  FileSystem& files_;
-  std::string path_;
-  int fd_ = -1;
+  ScratchFile scratch_;
   off_t at_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -11,17 +12,15 @@
 namespace rec::tool {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+// The ASCII letters of s from from on to lower case.
+void lower_from(std::string& s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i)
+    if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
 }
 
-std::string upper(std::string_view s) {
+std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  lower_from(out, 0);
   return out;
 }
 
@@ -69,6 +68,12 @@ bool is_utf8_name(std::string_view charset) {
 // Through the C library's converters; false when the set is unknown or the
 // text is not in it.
 bool to_utf8_from(const std::string& charset, std::string_view in, std::string& out) {
+  // Only a plain name: the converter reads "//" suffixes as instructions.
+  const bool plain = !charset.empty() && charset.size() <= 40 && std::all_of(charset.begin(), charset.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == ':';
+  });
+  if (!plain) return false;
   const iconv_t cd = ::iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   out.assign(in.size() * 4 + 4, '\0');
@@ -148,9 +153,7 @@ bool ContentLineReader::next(ContentLine& out) {
   std::string_view name = s.substr(0, i);
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
   if (name.empty()) refuse("a property without a name");
-  out.name.assign(name);
-  for (char& c : out.name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  out.name = upper(name);
 
   // Parameters: NAME=VALUE[,VALUE...], a value in quotes where it holds ; : or ,.
   while (s[i] == ';') {
@@ -189,8 +192,7 @@ bool ContentLineReader::next(ContentLine& out) {
       for (std::string_view v : values) {
         const size_t from = out.types.size();
         out.types.append(v).append(",");
-        for (size_t k = from; k < out.types.size(); ++k)
-          if (out.types[k] >= 'A' && out.types[k] <= 'Z') out.types[k] = static_cast<char>(out.types[k] - 'A' + 'a');
+        lower_from(out.types, from);
       }
     } else if (parameter == "VALUE" && !values.empty()) {
       out.value_type = lower(values.front());
@@ -219,6 +221,13 @@ bool ContentLineReader::next(ContentLine& out) {
     out.value = decoded_;
   }
   return true;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
 }
 
 bool ContentLine::has_type(std::string_view type) const {

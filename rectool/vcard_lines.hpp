@@ -44,6 +44,9 @@ class ContentLineReader {
   std::string decoded_;                    // a value that had to be decoded
 };
 
+// ASCII letters in upper case, as names and parameters compare.
+std::string upper(std::string_view s);
+
 // The text of a value with \\ \, \; \n (and \N) undone, into out.
 void vcard_unescape(std::string_view value, std::string& out);
 std::string vcard_unescaped(std::string_view value);

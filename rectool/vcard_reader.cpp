@@ -16,13 +16,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 template <typename Text>
 std::string joined(const std::vector<Text>& parts, std::string_view between) {
   std::string out;
@@ -55,7 +48,6 @@ void split_lines(std::string_view text, std::vector<std::string_view>& lines) {
     text.remove_prefix(end);
   }
 }
-
 
 // Calls visit for each of the entry's TYPE values.
 template <typename Visit>

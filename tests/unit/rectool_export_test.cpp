@@ -71,7 +71,7 @@ TEST_F(RectoolExport, RefusesAnOutputThatWouldTakeThePlaceOfTheRecordFile) {
   h.write_file("qkbook.dat", record_bytes("one"));
   for (const std::string& name : std::vector<std::string>{"qkbook.dat", "QKBOOK.DAT", (h.dir() / "QKbook.dat").string()}) {
     const Outcome o = run([&](Streams s) { return run_export(h.files, 2, DataFormat::csv, name, s); });
-    EXPECT_EQ(o.error, "the output " + name + " would take the place of the record file qkbook.dat");
+    EXPECT_EQ(o.error, "the output " + name + " would take the place of qkbook.dat");
   }
   EXPECT_EQ(h.read_file("qkbook.dat"), record_bytes("one"));
   EXPECT_FALSE(h.exists("QKBOOK.DAT"));

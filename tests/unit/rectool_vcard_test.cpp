@@ -270,6 +270,8 @@ TEST_F(RectoolVcard, ACardThatCannotBeReadIsRefusedWithItsLineAndNothingIsWritte
       {head + "NOTE:ok\r\nTITLE:\xE4\xB8\xAD\r\nEND:VCARD\r\n", "in.vcf:9: field 3 (Title:): character 1, '\xE4\xB8\xAD' (U+4E2D), has no code page 437 form"},
       {head + "TITLE:\xFF\r\nEND:VCARD\r\n", "in.vcf:8: field 3 (Title:): character 1 is not valid UTF-8"},
       {head + "TITLE;CHARSET=X-NONE:a\r\nEND:VCARD\r\n", "in.vcf:8: the value is not text in the character set X-NONE, or that set is not known here"},
+      {head + "TITLE;CHARSET=\"UTF-8//IGNORE\":a\r\nEND:VCARD\r\n", "in.vcf:8: the value is not text in the character set UTF-8//IGNORE, or that set is not known here"},
+      {head + "TITLE;CHARSET=ISO-8859-1:\xA4\r\nEND:VCARD\r\n", "in.vcf:8: field 3 (Title:): character 1, '\xC2\xA4' (U+00A4), has no code page 437 form"},
       {head + "no colon here\r\nEND:VCARD\r\n", "in.vcf:8: a line without the colon that ends a property's name"},
       {"FN:A\r\n", "in.vcf:5: text outside a card, which begins with BEGIN:VCARD"},
   };
