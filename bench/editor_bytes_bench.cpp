@@ -1,5 +1,7 @@
-// Bytes recview sends to an xterm for one typed character in overwrite mode,
-// for one Down in the field editor, and for opening the record view.
+// Bytes and write calls recview sends to an xterm for one typed character in
+// the field editor, in overwrite and in insert mode, with text after the
+// cursor, in the keyword (which ends mid-row) and in a data field (which
+// ends at the row's end); for one Down; and for opening the record view.
 // Goals: at most 24 bytes per typed character, at most 6 KB for the view.
 #include <cstdio>
 #include <string>
@@ -13,7 +15,7 @@ namespace {
 std::string books(int n) {
   std::string out;
   for (int i = 1; i <= n; ++i) {
-    std::string keyword = "Keyword " + std::to_string(i);
+    std::string keyword = "Keyword number " + std::to_string(i);
     keyword.resize(25, ' ');
     std::string fields;
     for (int k = 1; k <= 23; ++k) {
@@ -28,14 +30,20 @@ std::string books(int n) {
 
 std::string last_sent;  // the bytes of the last measurement, for the report
 
-size_t measure(PtySession& s, std::string_view keys) {
+struct Cost {
+  size_t bytes;
+  long writes;
+};
+
+Cost measure(PtySession& s, std::string_view keys) {
   s.settle(150);
   const size_t before = s.transcript().size();
+  const long writes = s.write_calls();
   s.reset_byte_count();
   s.send(keys);
   s.settle(150);
   last_sent = s.transcript().substr(before);
-  return s.bytes_received();
+  return {s.bytes_received(), s.write_calls() - writes};
 }
 
 std::string escaped(const std::string& bytes) {
@@ -50,6 +58,23 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
+constexpr int kTyped = 10;
+
+// kTyped characters typed into the middle of the current field's text
+// (insert mode first, so that the text after the cursor is the record's).
+void typing(PtySession& s, const char* what) {
+  Cost total{0, 0};
+  for (int i = 0; i < kTyped; ++i) {
+    const Cost c = measure(s, std::string(1, static_cast<char>('a' + i)));
+    total.bytes += c.bytes;
+    total.writes += c.writes;
+  }
+  const double per = static_cast<double>(total.bytes) / kTyped;
+  std::printf("one typed character, %-26s %6.1f bytes, %.1f writes, mean of %d (goal at most 24)%s\n", what, per,
+              static_cast<double>(total.writes) / kTyped, kTyped, per <= 24 ? "" : "  MISSED");
+  std::printf("  the last one sent: %s\n", escaped(last_sent).c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -57,33 +82,39 @@ int main() {
   dir.write("template.idx", "2\n");
   dir.write("qkbook.dat", books(20));
   PtySession s(dir.path(), "recview");
-  if (!s.wait_for("Keyword 13")) {
+  if (!s.wait_for("Keyword number 13")) {
     std::fprintf(stderr, "the keyword list did not appear\n%s\n", s.screen_dump().c_str());
     return 1;
   }
 
-  const size_t view = measure(s, keys::enter);
+  const Cost view = measure(s, keys::enter);
   if (!s.wait_for("<E> EDIT")) return 1;
-  const size_t form = measure(s, "e");
+  const Cost form = measure(s, "e");
   if (!s.wait_for("ENTER KEYWORD")) return 1;
+  std::printf("opening the record view:            %6zu bytes, %ld writes (goal at most 6144 bytes)%s\n", view.bytes,
+              view.writes, view.bytes <= 6144 ? "" : "  MISSED");
+  std::printf("opening the edit form (E):          %6zu bytes, %ld writes\n", form.bytes, form.writes);
 
-  constexpr int kTyped = 20;
-  size_t typed = 0;
-  for (int i = 0; i < kTyped; ++i) typed += measure(s, std::string(1, static_cast<char>('a' + i)));
-  const std::string typed_sample = last_sent;
+  // The keyword: "Keyword number 1", the cursor after "Key".
+  for (int i = 0; i < 3; ++i) measure(s, keys::right);
+  measure(s, keys::insert);
+  typing(s, "insert, keyword:");
+  measure(s, keys::insert);
+  typing(s, "overwrite, keyword:");
+
+  // Field 1: "Field 1 of record 1", the cursor after "Field".
+  measure(s, keys::down);
+  for (int i = 0; i < 5; ++i) measure(s, keys::right);
+  measure(s, keys::insert);
+  typing(s, "insert, data field:");
+  measure(s, keys::insert);
+  typing(s, "overwrite, data field:");
 
   constexpr int kDowns = 10;
   size_t downs = 0;
-  for (int i = 0; i < kDowns; ++i) downs += measure(s, keys::down);
-  const std::string down_sample = last_sent;
-
-  std::printf("opening the record view:          %6zu bytes (goal at most 6144)%s\n", view, view <= 6144 ? "" : "  MISSED");
-  std::printf("opening the edit form (E):        %6zu bytes\n", form);
-  std::printf("one typed character (overwrite):  %6.1f bytes, mean of %d (goal at most 24)%s\n",
-              static_cast<double>(typed) / kTyped, kTyped, typed <= 24u * kTyped ? "" : "  MISSED");
-  std::printf("one Down in the editor:           %6.1f bytes, mean of %d\n", static_cast<double>(downs) / kDowns, kDowns);
-  std::printf("  last typed character sent: %s\n", escaped(typed_sample).c_str());
-  std::printf("  last Down sent:             %s\n", escaped(down_sample).c_str());
+  for (int i = 0; i < kDowns; ++i) downs += measure(s, keys::down).bytes;
+  std::printf("one Down in the editor:             %6.1f bytes, mean of %d\n", static_cast<double>(downs) / kDowns, kDowns);
+  std::printf("  the last one sent: %s\n", escaped(last_sent).c_str());
   s.send(keys::esc);
   s.send("n");
   dir.wait_for_master();

@@ -28,6 +28,7 @@
 
 #include "cp437.hpp"
 #include "error.hpp"
+#include "row_insertion.hpp"
 #include "size_notice.hpp"
 #include "video_attributes.hpp"
 
@@ -186,6 +187,17 @@ void Terminal::enter_modes() {
   if (newterm(nullptr, stdout, stdin) == nullptr)
     throw TerminalUnusable(std::string("cannot start terminal '") + std::getenv("TERM") + "'");
   active_ = true;
+  const auto one = [](const char* single, const char* counted) {
+    const std::string s = capability(single);
+    if (!s.empty()) return s;
+    const std::string c = capability(counted);
+    return c.empty() ? c : std::string(tiparm(c.c_str(), 1));
+  };
+  insert_one_ = one("ich1", "ich");
+  delete_one_ = one("dch1", "dch");
+  address_ = capability("cup");
+  right_ = capability("cuf");
+  left_ = capability("cub");
   raw();
   noecho();
   nonl();
@@ -284,8 +296,10 @@ bool Terminal::present() {
     for (size_t i = 0; i < notice.size(); ++i) mvaddnstr(static_cast<int>(i), 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
+    shown_.clear();
     return false;
   }
+  insert_in_rows();
   for (int r = 1; r <= Screen::kRows; ++r)
     for (int c = 1; c <= Screen::kColumns; ++c) put_cell(r, c);
   const Cursor& cur = screen_.cursor();
@@ -295,9 +309,59 @@ bool Terminal::present() {
   } else {
     curs_set(0);
   }
-  show_cursor_shape();  // before the update, which sends it along
   refresh();
+  show_cursor_shape();
+  shown_.assign(&screen_.at(1, 1), &screen_.at(1, 1) + Screen::kRows * Screen::kColumns);
   return true;
+}
+
+// A row whose cells moved one place right from a new one on (typing in
+// insert mode) is moved by the terminal: one character inserted there, and
+// where the move stops short of the row's end, one deleted where it stops.
+// Curses' idea of the screen is moved alike, with the new cell unknown, so
+// that its update writes that cell alone. The cursor is put back where
+// curses left it, as curses goes on from there.
+void Terminal::insert_in_rows() {
+  if (shown_.empty() || insert_one_.empty() || delete_one_.empty()) return;
+  constexpr int kColumns = Screen::kColumns;
+  const int y = getcury(curscr), x = getcurx(curscr);
+  std::string sent;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    const std::span<const Cell> before(shown_.data() + r * kColumns, kColumns);
+    const std::span<const Cell> after(&screen_.at(r + 1, 1), kColumns);
+    const auto ins = find_insertion(before, after);
+    // Only where that costs less than writing the moved cells again.
+    if (!ins || ins->last - ins->at < (ins->last == kColumns - 1 ? 3 : 8)) continue;
+    if (ins->last < kColumns - 1) {
+      sent += cursor_move(y, x, r, ins->last) + delete_one_ + cursor_move(r, ins->last, r, ins->at);
+    } else {
+      sent += cursor_move(y, x, r, ins->at);
+    }
+    sent += insert_one_ + cursor_move(r, ins->at, y, x);
+    for (int c = ins->last; c > ins->at; --c) {
+      cchar_t cell;
+      mvwin_wch(curscr, r, c - 1, &cell);
+      mvwadd_wchnstr(curscr, r, c, &cell, 1);
+    }
+    wchar_t blank[2] = {L' ', L'\0'};
+    cchar_t unknown;  // an attribute no cell is drawn with
+    setcchar(&unknown, blank, A_INVIS, 0, nullptr);
+    mvwadd_wchnstr(curscr, r, ins->at, &unknown, 1);
+  }
+  if (sent.empty()) return;
+  wmove(curscr, y, x);
+  std::fwrite(sent.data(), 1, sent.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The shortest of the terminal's cursor movements between two cells (from 0).
+std::string Terminal::cursor_move(int from_row, int from_column, int to_row, int to_column) const {
+  if (from_row == to_row && from_column == to_column) return {};
+  if (from_row == to_row && !right_.empty() && !left_.empty()) {
+    const int n = to_column - from_column;
+    return tiparm((n > 0 ? right_ : left_).c_str(), n > 0 ? n : -n);
+  }
+  return tiparm(address_.c_str(), to_row, to_column);
 }
 
 void Terminal::handle_resize() {
@@ -305,6 +369,7 @@ void Terminal::handle_resize() {
   struct winsize ws {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
   clearok(curscr, TRUE);
+  shown_.clear();
 }
 
 bool Terminal::read_bytes(int timeout_ms) {
@@ -373,6 +438,26 @@ Key Terminal::wait_key() {
   }
 }
 
+// One timed read of the terminal, so a pause (the type-ahead's second) costs
+// no redraws and no waking while nothing is typed.
+std::optional<Key> Terminal::wait_key_for(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!present()) {
+      if (left.count() <= 0) return std::nullopt;
+      wait_while_too_small();
+      continue;
+    }
+    if (decoder_.has_key()) return decoder_.pop();
+    if (decoder_.incomplete()) {
+      if (!read_bytes(kEscapeDelayMs)) decoder_.delay_passed();
+    } else if (left.count() <= 0 || !read_bytes(static_cast<int>(left.count()))) {
+      return std::nullopt;
+    }
+  }
+}
+
 void Terminal::tone(int hertz, int ticks) {
   const auto length = std::chrono::microseconds(static_cast<long long>(ticks * 1e6 / kTicksPerSecond));
   const int ms = static_cast<int>(length.count() / 1000);
@@ -403,6 +488,7 @@ void Terminal::start(const std::string& program) {
   reset_prog_mode();
   shown_shape_ = CursorShape::terminal_default;  // as the exec left it
   clearok(curscr, TRUE);
+  shown_.clear();
   present();
   fail_errno(err, "cannot start " + path);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console.hpp"
 #include "handover.hpp"
@@ -30,6 +31,7 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
 
   std::optional<Key> poll() override;
   Key wait_key() override;
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
   void tone(int hertz, int ticks) override;
   void beep() override;
   void start(const std::string& program) override;
@@ -59,6 +61,8 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
   void wait_while_too_small();
   void put_cell(int row, int column);
+  void insert_in_rows();
+  std::string cursor_move(int from_row, int from_column, int to_row, int to_column) const;
   void show_cursor_shape();
   short pair_of(int fg, int bg) const;
 
@@ -74,6 +78,11 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   // What the terminal was last told of the cursor's shape.
   enum class CursorShape { terminal_default, overwrite, insert };
   CursorShape shown_shape_ = CursorShape::terminal_default;
+  // The terminal's insertion and deletion of one character (empty where it
+  // has none), its cursor movements, and the cells as last shown (empty
+  // when unknown).
+  std::string insert_one_, delete_one_, address_, right_, left_;
+  std::vector<Cell> shown_;
 };
 
 }  // namespace rec

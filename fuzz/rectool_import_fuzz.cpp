@@ -2,7 +2,9 @@
 // already holds records, and export then import of any 945 bytes. An import
 // either fails with a Failure and leaves every file as it was, or appends
 // exactly what it reports behind the old records and sets the counter; what
-// it wrote exports and imports again to the same bytes.
+// it wrote exports and imports again to the same bytes. A record goes out as
+// a vCard and comes back the same, zero bytes as blanks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +57,13 @@ FUZZ_CHECK void round_trip(const uint8_t* data, size_t size, const Template& t) 
   if (export_then_import(t, record, DataFormat::json) != record) broken("JSON does not give the 945 bytes back");
   if (export_then_import(t, record, DataFormat::csv) != as_csv_keeps_it(record))
     broken("CSV does not give the record back but for trailing blanks");
+  // vCard shows a zero byte as the blank the screens show; the rest comes back.
+  if (!vcard_entries(t).empty()) {
+    std::string shown = record;
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    if (export_then_import(t, record, DataFormat::vcard) != shown)
+      broken("vCard does not give the record back but for zero bytes");
+  }
 }
 
 FUZZ_CHECK void import_onto(const std::string& text, const Template& t, DataFormat format, int old_count, bool counter) {

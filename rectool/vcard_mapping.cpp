@@ -101,5 +101,4 @@ int vcard_span(const Template& t, int field) {
   return spans[static_cast<size_t>(t.number)][static_cast<size_t>(field)];
 }
 
-
 }  // namespace rec::tool

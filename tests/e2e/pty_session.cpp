@@ -387,4 +387,13 @@ void PtySession::resize(int rows, int columns) {
   ::kill(pid_, SIGWINCH);
 }
 
+long PtySession::write_calls() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return -1;
+}
+
 }  // namespace rec::e2e

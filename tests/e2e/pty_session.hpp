@@ -115,6 +115,9 @@ class PtySession {
   void reset_byte_count() { bytes_ = 0; }
   void resize(int rows, int columns);
   pid_t pid() const { return pid_; }
+  // write(2) calls the program has made so far (from /proc/PID/io), -1 where
+  // that cannot be read: how many pieces its output went out in.
+  long write_calls() const;
   // Everything the program wrote, as raw bytes (escape sequences included).
   const std::string& transcript() const { return transcript_; }
 

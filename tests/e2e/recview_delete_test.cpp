@@ -94,14 +94,18 @@ TEST(RecviewDelete, WhileAnotherProgramHoldsTheLockTheNoticeThenTheDeleteOrEsc) 
   DataDir dir;
   dir.write("template.idx", "1\n");
   dir.write("QKaddr.dat", records({"Adams", "Baker"}));
-  {
-    LockHolder other(dir.path());
-    PtySession s(dir.path(), "recview");
+  // The first record's view, D and Y while the other holds the lock.
+  const auto delete_first = [&](PtySession& s) {
     ASSERT_TRUE(s.wait_for("Baker")) << s.screen_dump();
     s.send(keys::enter);
     ASSERT_TRUE(s.wait_for("<E> EDIT")) << s.screen_dump();
     s.send("Dy");
     ASSERT_TRUE(s.wait_for("Another program is writing the files")) << s.screen_dump();
+  };
+  {
+    LockHolder other(dir.path());
+    PtySession s(dir.path(), "recview");
+    delete_first(s);
     s.settle(200);
     EXPECT_EQ(dir.read("QKaddr.dat"), records({"Adams", "Baker"}));
     other.let_go();
@@ -113,11 +117,7 @@ TEST(RecviewDelete, WhileAnotherProgramHoldsTheLockTheNoticeThenTheDeleteOrEsc) 
   {
     LockHolder other(dir.path());
     PtySession s(dir.path(), "recview");
-    ASSERT_TRUE(s.wait_for("Baker")) << s.screen_dump();
-    s.send(keys::enter);
-    ASSERT_TRUE(s.wait_for("<E> EDIT")) << s.screen_dump();
-    s.send("Dy");
-    ASSERT_TRUE(s.wait_for("Another program is writing the files")) << s.screen_dump();
+    delete_first(s);
     s.send(keys::esc);  // gives up: the error box, and nothing changed
     ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
     EXPECT_EQ(dir.read("QKaddr.dat"), records({"Baker"}));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pty_session.hpp"
 
@@ -63,6 +64,47 @@ TEST(RecviewEdit, EditKeywordAndFieldsThenSaveWithY) {
                            record("Aey 2", {"first of two", std::string(17, ' ') + "second", "thiXd"}) +
                            record("Key 3", {"three"});
   EXPECT_EQ(dir.read("qkbook.dat"), want);
+}
+
+// Typing in insert mode lets the terminal move the rest of the row along
+// (in the keyword, which ends mid-row, and in fields, which end at the
+// row's end, full or not); the screen must then be what a whole repaint
+// shows, cell by cell.
+TEST(RecviewEdit, InsertModeTypingShowsWhatAWholeRepaintShows) {
+  DataDir dir;
+  dir.write("template.idx", "2\n");
+  const std::string full = "a field of text that fills it to its end";
+  dir.write("qkbook.dat", record("Key 1", {"one"}) + record("Key 2 and more words", {full, "short field"}) +
+                              record("Key 3", {"three"}));
+  PtySession s(dir.path(), "recview");
+  open_record_two(s);
+  s.send("e");
+  ASSERT_TRUE(s.wait_for("ENTER KEYWORD: ")) << s.screen_dump();
+  const std::string right(keys::right), down(keys::down);
+  s.send(right + right + std::string(keys::insert) + "xyz" + down + right + right + "12345" + down + right + "ab");
+  ASSERT_TRUE(s.wait_for("sabhort field")) << s.screen_dump();
+  EXPECT_EQ(s.text(1, 16, 25), "Kexyzy 2 and more words  ");
+  EXPECT_EQ(s.text(2, 41, 40), "a 12345field of text that fills it to it");
+
+  struct Cell {
+    char32_t glyph;
+    CellColour colour;
+    bool operator==(const Cell&) const = default;
+  };
+  const auto cells = [&] {
+    std::vector<Cell> all;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) all.push_back({s.glyph(r, c), s.colour(r, c)});
+    return all;
+  };
+  const std::vector<Cell> typed = cells();
+  const std::string typed_dump = s.screen_dump();
+  s.resize(25, 81);  // and back: the program draws everything again
+  s.settle(200);
+  s.resize(25, 80);
+  s.settle(300);
+  EXPECT_TRUE(cells() == typed) << "typed:\n" << typed_dump << "repainted:\n" << s.screen_dump();
+  s.send(keys::esc);
 }
 
 TEST(RecviewEdit, PrintToAFile) {

@@ -72,3 +72,19 @@ TEST(RecviewFind, EndTypeAheadAndFindWithF3AndShiftF3) {
   s.send(keys::esc);
   EXPECT_TRUE(dir.wait_for_master()) << s.screen_dump();
 }
+
+TEST(RecviewFind, ARecordOfControlBytesFoundIsShownAsGlyphs) {
+  DataDir dir;
+  dir.write("template.idx", "2\n");
+  dir.write("qkbook.dat", record("plain") + record(std::string("B\x07\x1b[2J\0z", 8), "target"));
+  PtySession s(dir.path(), "recview");
+  ASSERT_TRUE(s.wait_for("plain")) << s.screen_dump();
+  s.send("/TARGET\r");
+  s.settle(200);
+  EXPECT_EQ(s.colour(8, 33), (CellColour{4, 7})) << s.screen_dump();
+  EXPECT_EQ(s.text(8, 33, 8), "B•←[2J z");
+  EXPECT_EQ(s.transcript().find('\x07'), std::string::npos);
+  s.send("b");  // type-ahead over the same bytes
+  s.settle(200);
+  EXPECT_EQ(s.colour(8, 33), (CellColour{4, 7})) << s.screen_dump();
+}
