@@ -417,6 +417,26 @@ Key Terminal::wait_key() {
   }
 }
 
+// One timed read of the terminal, so a pause (the type-ahead's second) costs
+// no redraws and no waking while nothing is typed.
+std::optional<Key> Terminal::wait_key_for(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!present()) {
+      if (left.count() <= 0) return std::nullopt;
+      wait_while_too_small();
+      continue;
+    }
+    if (decoder_.has_key()) return decoder_.pop();
+    if (decoder_.incomplete()) {
+      if (!read_bytes(kEscapeDelayMs)) decoder_.delay_passed();
+    } else if (left.count() <= 0 || !read_bytes(static_cast<int>(left.count()))) {
+      return std::nullopt;
+    }
+  }
+}
+
 void Terminal::tone(int hertz, int ticks) {
   const auto length = std::chrono::microseconds(static_cast<long long>(ticks * 1e6 / kTicksPerSecond));
   const int ms = static_cast<int>(length.count() / 1000);
