@@ -241,7 +241,7 @@ TEST(TwoPrograms, ASortOrATemplateSwitchDuringAnEdit) {
 }
 
 TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
-  Vendors v(60000);
+  Vendors v(32764);  // as long a sort as leaves room for the three below 32,767
   v.dir.write("in.csv", csv_of({"Late 1", "Late 2", "Late 3"}));
   const int menus = v.dir.master_starts();
   PtySession sorting(v.dir.path(), "recsort");
@@ -250,7 +250,7 @@ TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
   ASSERT_EQ(import.finish(), 0) << import.err();
   ASSERT_TRUE(wait_for_menus(v.dir, menus + 1)) << sorting.screen_dump();
   EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), {"Late 1", "Late 2", "Late 3"}));
-  EXPECT_EQ(v.dir.read("QKvend.idx"), " 60003 \r\n");
+  EXPECT_EQ(v.dir.read("QKvend.idx"), " 32767 \r\n");
 }
 
 // Another program holding the lock, as a long write would: rectool waits
