@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -80,22 +81,42 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
   scratch.commit();
 }
 
+// recview reaches no record past the largest number, and recadd adds none:
+// an import that would put records there is refused whole.
+void refuse_past_largest(const std::string& record_file, long before, long added) {
+  if (before + added <= kLargestRecordNumber) return;
+  fail(code::overflow, std::to_string(added) + " records behind the " + std::to_string(before) + " of " + record_file +
+                           " would make " + std::to_string(before + added) + ", more than the " +
+                           std::to_string(kLargestRecordNumber) + " the programs can reach; nothing was imported");
+}
+
 }  // namespace
 
 std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
 
-std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name) {
+std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name, size_t limit) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
+  const auto too_large = [&] {
+    if (!standard_input) files.close(fd);
+    fail(code::overflow, name + " is larger than any import that can succeed (" + std::to_string(limit) +
+                             " bytes at most, for " + std::to_string(kLargestRecordNumber) +
+                             " records); nothing was imported");
+  };
   std::string text;
-  if (!standard_input)
-    if (const off_t size = files.size(fd); size > 0) text.reserve(static_cast<size_t>(size));
+  if (!standard_input) {
+    const off_t size = files.size(fd);
+    if (size > 0 && static_cast<unsigned long long>(size) > limit) too_large();
+    if (size > 0) text.reserve(static_cast<size_t>(size));
+  }
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    // Standard input may be a pipe, which takes no positioned reads.
-    const ssize_t n = standard_input ? ::read(fd, buffer.data(), buffer.size())
-                                     : files.pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+    // Standard input may be a pipe, which takes no positioned reads. One
+    // byte past the limit is enough to know.
+    const size_t want = std::min(buffer.size(), limit + 1 - text.size());
+    const ssize_t n = standard_input ? ::read(fd, buffer.data(), want)
+                                     : files.pread(fd, buffer.data(), want, static_cast<off_t>(text.size()));
     if (n < 0 && errno == EINTR && standard_input) continue;
     if (n < 0) {
       const int err = errno;
@@ -104,6 +125,7 @@ std::string read_import_file(FileSystem& files, const std::string& path, const s
     }
     if (n == 0) break;
     text.append(buffer.data(), static_cast<size_t>(n));
+    if (text.size() > limit) too_large();
   }
   if (!standard_input) files.close(fd);
   return text;
@@ -132,8 +154,10 @@ ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat fo
                                         std::to_string(old.trailing_bytes()) +
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
     before = old.count();
+    refuse_past_largest(outcome.record_file, before, builder.count);
     replace_with_appended(files, outcome.record_file, &old, builder.pieces);
   } else {
+    refuse_past_largest(outcome.record_file, before, builder.count);
     replace_with_appended(files, outcome.record_file, nullptr, builder.pieces);
   }
   outcome.appended = builder.count;
