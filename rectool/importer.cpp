@@ -22,14 +22,19 @@
 namespace rec::tool {
 namespace {
 
-// Turns each input record into its 945 bytes, behind the ones before it.
+// Turns each input record into its 945 bytes, behind the ones before it,
+// in pieces of a fixed size: a growing string would copy all of them at
+// every doubling and hold up to twice what it needs.
 class RecordBuilder final : public RecordSink {
  public:
   RecordBuilder(const Template& t, const std::string& input_name) : template_(t), input_(input_name) {}
-  std::string bytes;
+  static constexpr long kPieceRecords = 1024;
+  std::vector<std::string> pieces;
   long count = 0;
 
   void take(const InputRecord& record) override {
+    if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
+    std::string& bytes = pieces.back();
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const size_t before = bytes.size();
       const auto s = static_cast<size_t>(slot);
@@ -56,7 +61,7 @@ class RecordBuilder final : public RecordSink {
 // Writes the old records and the new ones to a scratch file, which then
 // takes the record file's place: a crash leaves one or the other, whole.
 void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
-                           const std::string& added) {
+                           const std::vector<std::string>& added) {
   ScratchFile scratch(files, target, import_temp_name(target));
   off_t at = 0;
   if (old) {
@@ -69,7 +74,10 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
       at += static_cast<off_t>(want);
     }
   }
-  scratch.write(added.data(), added.size(), at);
+  for (const std::string& piece : added) {
+    scratch.write(piece.data(), piece.size(), at);
+    at += static_cast<off_t>(piece.size());
+  }
   scratch.commit();
 }
 
@@ -147,10 +155,10 @@ ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat fo
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
     before = old.count();
     refuse_past_largest(outcome.record_file, before, builder.count);
-    replace_with_appended(files, outcome.record_file, &old, builder.bytes);
+    replace_with_appended(files, outcome.record_file, &old, builder.pieces);
   } else {
     refuse_past_largest(outcome.record_file, before, builder.count);
-    replace_with_appended(files, outcome.record_file, nullptr, builder.bytes);
+    replace_with_appended(files, outcome.record_file, nullptr, builder.pieces);
   }
   outcome.appended = builder.count;
   outcome.record_count = before + builder.count;
