@@ -1,8 +1,11 @@
 // What rectool's export and import cost on the largest record file a
-// template holds (32,767 records), as CSV (books) and as vCard (an address
-// book), each against iconv converting the same record file from code page
-// 437 in the same run.
+// template holds (32,767 records), as CSV and JSON (books) and as vCard (an
+// address book), each against iconv converting the same record file from
+// code page 437 in the same run; every import checked byte for byte against
+// the records exported, and its peak memory against the sizes of its input
+// and of the records it writes.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pty_session.hpp"
@@ -51,6 +55,8 @@ std::string typed_records(int count) {
   return bytes;
 }
 
+long last_peak_kb = 0;  // the peak memory of the program timed last
+
 // Runs a program with its standard output sent to a file; seconds taken.
 double timed(const std::vector<std::string>& args, const fs::path& out) {
   posix_spawn_file_actions_t actions;
@@ -66,7 +72,9 @@ double timed(const std::vector<std::string>& args, const fs::path& out) {
     std::exit(1);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  last_peak_kb = usage.ru_maxrss;
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -87,6 +95,51 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+std::string extension(const std::string& format) { return format == "vcard" ? "vcf" : format; }
+
+// The record file an import made (named as the programs name it, in its case).
+fs::path imported_file(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".dat") return entry.path();
+  return dir / "none";
+}
+
+struct Figures {
+  double iconv, exported, imported;
+  double import_peak_mb;
+  bool same;
+};
+
+// Export and import of one record file in one format, with iconv on the
+// same file in each run; the import goes into an empty data directory.
+Figures measure(const std::string& rectool, const fs::path& dir, const std::string& format, const std::string& t,
+                const std::string& record_file) {
+  const fs::path data = dir / "data", copy = dir / "copy";
+  const fs::path records = data / record_file, out = dir / ("exported." + extension(format));
+  std::vector<double> iconv_s, export_s, import_s;
+  long peak_kb = 0;
+  bool same = true;
+  for (int run = 0; run < kRuns; ++run) {
+    iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", records.string()}, dir / "iconv.txt"));
+    export_s.push_back(timed({rectool, "-C", data.string(), "-t", t, "export", "--format", format, "-o", out.string()},
+                             "/dev/null"));
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    import_s.push_back(timed({rectool, "-C", copy.string(), "-t", t, "import", out.string()}, "/dev/null"));
+    peak_kb = std::max(peak_kb, last_peak_kb);
+    same = same && same_bytes(imported_file(copy), records);
+  }
+  return {median(iconv_s), median(export_s), median(import_s), static_cast<double>(peak_kb) / 1024.0, same};
+}
+
+void report(const char* name, const Figures& f, double input_mb, double output_mb) {
+  std::printf("  %-6s export %7.1f ms  %.2f x iconv (%.1f ms)   import %7.1f ms  %.2f x iconv   (goal: at most 3)\n", name,
+              f.exported * 1e3, f.exported / f.iconv, f.iconv * 1e3, f.imported * 1e3, f.imported / f.iconv);
+  std::printf("         import peak memory %.1f MB, for %.1f MB read and %.1f MB of records written; "
+              "imported records the same, byte for byte: %s\n",
+              f.import_peak_mb, input_mb, output_mb, f.same ? "yes" : "NO");
+}
+
 }  // namespace
 
 int main() {
@@ -98,50 +151,20 @@ int main() {
   std::string pattern = (fs::temp_directory_path() / "rectool-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const fs::path dir = pattern;
-  const fs::path data = dir / "data", copy = dir / "copy";
+  const fs::path data = dir / "data";
   fs::create_directories(data);
-  const fs::path records = data / "qkbook.dat";
-  std::ofstream(records, std::ios::binary) << typed_records(kRecords);
-  const fs::path csv = dir / "books.csv";
-  const fs::path addresses = data / "QKaddr.dat", cards = dir / "addresses.vcf";
-  std::ofstream(addresses, std::ios::binary) << typed_records(kRecords);
+  std::ofstream(data / "qkbook.dat", std::ios::binary) << typed_records(kRecords);
+  std::ofstream(data / "QKaddr.dat", std::ios::binary) << typed_records(kRecords);
+  const double record_mb = static_cast<double>(fs::file_size(data / "qkbook.dat")) / 1e6;
 
-  std::vector<double> iconv_s, export_s, import_s, vcard_iconv_s, vcard_export_s, vcard_import_s;
-  for (int run = 0; run < kRuns; ++run) {
-    vcard_iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", addresses.string()}, dir / "iconv.txt"));
-    vcard_export_s.push_back(
-        timed({rectool, "-C", data.string(), "-t", "1", "export", "--format", "vcard", "-o", cards.string()}, "/dev/null"));
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    vcard_import_s.push_back(timed({rectool, "-C", copy.string(), "-t", "1", "import", cards.string()}, "/dev/null"));
-    if (run == 0 && !same_bytes(copy / "QKaddr.dat", addresses)) {
-      std::fprintf(stderr, "the address book did not come back the same from vCard\n");
-      return 1;
-    }
-    iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", records.string()}, dir / "iconv.txt"));
-    export_s.push_back(timed({rectool, "-C", data.string(), "-t", "2", "export", "--format", "csv", "-o", csv.string()},
-                             "/dev/null"));
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    std::ofstream(copy / "QKBook.idx", std::ios::binary) << " 0 \r\n";
-    import_s.push_back(timed({rectool, "-C", copy.string(), "-t", "2", "import", csv.string()}, "/dev/null"));
+  std::printf("rectool on %d records (%.1f MB record file), medians of %d runs\n", kRecords, record_mb, kRuns);
+  bool same = true;
+  for (const auto& [format, t, file] : {std::tuple{"csv", "2", "qkbook.dat"}, std::tuple{"json", "2", "qkbook.dat"},
+                                        std::tuple{"vcard", "1", "QKaddr.dat"}}) {
+    const Figures f = measure(rectool, dir, format, t, file);
+    report(format, f, static_cast<double>(fs::file_size(dir / ("exported." + extension(format)))) / 1e6, record_mb);
+    same = same && f.same;
   }
-  const bool same = fs::file_size(copy / "QKbook.dat") == fs::file_size(records);
-
-  const double iconv_m = median(iconv_s), export_m = median(export_s), import_m = median(import_s);
-  std::printf("rectool on %d records (%.1f MB record file, %.1f MB CSV), median of %d runs\n", kRecords,
-              static_cast<double>(fs::file_size(records)) / 1e6, static_cast<double>(fs::file_size(csv)) / 1e6, kRuns);
-  std::printf("  iconv -f CP437 -t UTF-8   %8.1f ms\n", iconv_m * 1e3);
-  std::printf("  export --format csv       %8.1f ms   %.2f x iconv (goal: at most 3)\n", export_m * 1e3, export_m / iconv_m);
-  std::printf("  import (CSV, with fsync)  %8.1f ms   %.2f x iconv (goal: at most 3)\n", import_m * 1e3, import_m / iconv_m);
-  std::printf("  imported file the same size as the original: %s\n", same ? "yes" : "NO");
-  const double v_iconv = median(vcard_iconv_s), v_export = median(vcard_export_s), v_import = median(vcard_import_s);
-  std::printf("vCard on %d address-book records (%.1f MB of cards), median of %d runs\n", kRecords,
-              static_cast<double>(fs::file_size(cards)) / 1e6, kRuns);
-  std::printf("  iconv -f CP437 -t UTF-8   %8.1f ms\n", v_iconv * 1e3);
-  std::printf("  export --format vcard     %8.1f ms   %.2f x iconv (goal: at most 3)\n", v_export * 1e3, v_export / v_iconv);
-  std::printf("  import (vCard, with fsync)%8.1f ms   %.2f x iconv (goal: at most 3)\n", v_import * 1e3, v_import / v_iconv);
-  std::printf("  the imported address book the same, byte for byte: yes\n");
   fs::remove_all(dir);
   return same ? 0 : 1;
 }

@@ -10,8 +10,7 @@ CounterCheck check_counter(float counter, long record_count) {
   // the limit being the record number just past the last whole record.
   const float limit = static_cast<float>(static_cast<std::int32_t>(record_count) + 1);
   const float next = counter + 1.0f;
-  if (!(next <= limit)) return CounterCheck{true, 0};
-  return CounterCheck{false, record_count + 1};
+  return CounterCheck{!(next <= limit)};
 }
 
 std::string counter_value_text(float counter) {

@@ -1,19 +1,18 @@
 #pragma once
-// Where the next record goes, decided from the counter file and the record
-// file's length.
+// Whether a new record may be entered, decided from the counter file and the
+// record file's length. Where it goes is chosen at the save (entry_save).
 #include <string>
 
 namespace rec {
 
 struct CounterCheck {
   bool beyond_end = false;  // the counter names records the file does not hold
-  long record_number = 0;   // where the new record is written otherwise
 };
 
-// A counter up to the record count is accepted, and the new record always
-// goes at count + 1: a counter that lags behind the file (a save that failed
-// before the counter was written, a counter restored from an old copy) must
-// not make a new record overwrite a stored one.
+// A counter up to the record count is accepted: one that lags behind the
+// file (a save that failed before the counter was written, a counter
+// restored from an old copy) does no harm, as the new record goes after the
+// records present.
 CounterCheck check_counter(float counter, long record_count);
 
 // The counter's value as a person reads it: 7, 7.5, 1e+10.

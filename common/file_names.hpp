@@ -14,4 +14,8 @@ std::string resolve_name(FileSystem& files, const std::string& name);
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b);
 
+// The directory part of a path ("." for a bare name) and the name in it.
+std::string parent_of(const std::string& path);
+std::string base_of(const std::string& path);
+
 }  // namespace rec

@@ -6,20 +6,10 @@
 #include <cerrno>
 
 #include "error.hpp"
+#include "file_names.hpp"
 
 namespace rec {
 namespace {
-
-std::string parent_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Readable too: the sort reads back what it has written.
 constexpr int kFreshFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;

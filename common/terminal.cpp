@@ -51,7 +51,20 @@ bool g_have_shell_modes = false;
 char g_restore_sequence[256];
 size_t g_restore_length = 0;
 
-void on_resize(int) { g_resized = 1; }
+// A resize that comes after present() looked and before the wait for a key
+// began would go unseen until the next key: the handler also writes a byte
+// here, and the wait watches this pipe beside the keyboard.
+int g_resize_pipe[2] = {-1, -1};
+
+void on_resize(int) {
+  g_resized = 1;
+  if (g_resize_pipe[1] >= 0) {
+    const int saved = errno;
+    ssize_t ignored = ::write(g_resize_pipe[1], "r", 1);
+    (void)ignored;
+    errno = saved;
+  }
+}
 
 void on_terminate(int sig) {
   if (g_restore_length) {
@@ -163,6 +176,7 @@ void Terminal::catch_signals(const std::string& restore) {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
   sa.sa_handler = on_resize;
+  if (g_resize_pipe[0] < 0 && ::pipe2(g_resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_resize_pipe[0] = g_resize_pipe[1] = -1;
   ::sigaction(SIGWINCH, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -359,13 +373,20 @@ void Terminal::handle_resize() {
 }
 
 bool Terminal::read_bytes(int timeout_ms) {
-  struct pollfd p {STDIN_FILENO, POLLIN, 0};
-  const int ready = ::poll(&p, 1, timeout_ms);
+  struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+  const int ready = ::poll(watched, g_resize_pipe[0] >= 0 ? 2 : 1, timeout_ms);
   if (ready < 0) {
     if (errno == EINTR) return true;  // a resize: the caller repaints
     throw InputEnded{};
   }
   if (ready == 0) return false;
+  const struct pollfd& p = watched[0];
+  if (watched[1].revents & POLLIN) {
+    char sink[64];
+    while (::read(g_resize_pipe[0], sink, sizeof sink) > 0) {
+    }
+    if (!(p.revents & POLLIN)) return true;  // a resize: the caller repaints
+  }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL) && !(p.revents & POLLIN)) throw InputEnded{};
   unsigned char buffer[256];
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -414,6 +435,26 @@ Key Terminal::wait_key() {
     }
     if (decoder_.has_key()) return decoder_.pop();
     if (!read_bytes(decoder_.incomplete() ? kEscapeDelayMs : -1)) decoder_.delay_passed();
+  }
+}
+
+// One timed read of the terminal, so a pause (the type-ahead's second) costs
+// no redraws and no waking while nothing is typed.
+std::optional<Key> Terminal::wait_key_for(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!present()) {
+      if (left.count() <= 0) return std::nullopt;
+      wait_while_too_small();
+      continue;
+    }
+    if (decoder_.has_key()) return decoder_.pop();
+    if (decoder_.incomplete()) {
+      if (!read_bytes(kEscapeDelayMs)) decoder_.delay_passed();
+    } else if (left.count() <= 0 || !read_bytes(static_cast<int>(left.count()))) {
+      return std::nullopt;
+    }
   }
 }
 

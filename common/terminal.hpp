@@ -31,6 +31,7 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
 
   std::optional<Key> poll() override;
   Key wait_key() override;
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
   void tone(int hertz, int ticks) override;
   void beep() override;
   void start(const std::string& program) override;

@@ -10,11 +10,17 @@
 
 #include "console.hpp"
 #include "record.hpp"
+#include "record_file.hpp"
 
 namespace rec {
 
-// Returns the number the record was saved as. A file already holding the
-// largest record number is an overflow, and nothing is written.
+// A file already holding the largest record number takes no more: an
+// overflow. Checked when the form opens, so that nobody types in vain, and
+// again at the save.
+void refuse_a_full_file(const RecordFile& records);
+
+// Returns the number the record was saved as; a full file is refused and
+// nothing is written.
 long save_new_record(Console& console, const std::string& record_file, const std::string& counter_file,
                      const Record& record);
 

@@ -34,6 +34,7 @@ Ending run_recadd(Console& console) {
         return Ending::quit(1, message);
       }
 
+      refuse_a_full_file(records);
       const Record record = fill_in_record(console, colours);
       if (!ask_to_save(console)) {
         records.close();

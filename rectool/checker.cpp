@@ -51,8 +51,8 @@ void check_counter(FileSystem& files, const Template& t, long count, Finding& f)
   const std::string holds = counter + " holds " + number_text(value);
   if (value != std::floor(value)) f.add(holds + ", not a whole record number", true);
   else if (value < static_cast<double>(count))
-    f.add(holds + ", below the record count: the next record added would overwrite record " +
-              number_text(value + 1), true);
+    f.add(holds + ", below the record count: the entry program adds the next record as number " +
+              std::to_string(count + 1) + " and sets the counter to it", true);
   else if (value > static_cast<double>(count))
     f.add(holds + ", beyond the record count: the entry program will not start", true);
   else f.add(holds, false);
@@ -129,6 +129,9 @@ int check_directory(FileSystem& files, TextSink& out) {
       f.text += name + " holds " + plural(source.count(), "record", "records");
       if (source.trailing_bytes() != 0)
         f.add("a trailing piece of " + plural(source.trailing_bytes(), "byte", "bytes"), true);
+      if (source.count() > kLargestRecordNumber)
+        f.add("more than the " + std::to_string(kLargestRecordNumber) +
+                  " records the programs can reach: the list shows none past it, and none can be added", true);
       check_counter(files, t, source.count(), f);
     } catch (const Failure& e) {
       f.text += e.what();

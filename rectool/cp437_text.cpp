@@ -1,7 +1,10 @@
 #include "cp437_text.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "cp437.hpp"
 
@@ -126,10 +129,19 @@ size_t prefix_bytes(std::string_view utf8, long n) {
 }
 
 long count_characters(std::string_view utf8) {
-  long n = 0;
-  for (char ch : utf8)
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-  return n;
+  // Eight bytes at a time: a continuation byte has its top bit set and the
+  // next one clear.
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  long continuations = 0;
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, utf8.data() + i, 8);
+    continuations += std::popcount(word & ~(word << 1) & kTops);
+  }
+  for (; i < utf8.size(); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++continuations;
+  return static_cast<long>(utf8.size()) - continuations;
 }
 
 }  // namespace rec::tool

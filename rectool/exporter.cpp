@@ -58,7 +58,7 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
     buffer += '[';
     each([&](long n, const unsigned char* bytes) {
       buffer += written == 0 ? "\n" : ",\n";
-      buffer += json_record(n, bytes);
+      append_json_record(buffer, n, bytes);
     });
     buffer += written == 0 ? "]\n" : "\n]\n";
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -21,14 +22,19 @@
 namespace rec::tool {
 namespace {
 
-// Turns each input record into its 945 bytes, behind the ones before it.
+// Turns each input record into its 945 bytes, behind the ones before it,
+// in pieces of a fixed size: a growing string would copy all of them at
+// every doubling and hold up to twice what it needs.
 class RecordBuilder final : public RecordSink {
  public:
   RecordBuilder(const Template& t, const std::string& input_name) : template_(t), input_(input_name) {}
-  std::string bytes;
+  static constexpr long kPieceRecords = 1024;
+  std::vector<std::string> pieces;
   long count = 0;
 
   void take(const InputRecord& record) override {
+    if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
+    std::string& bytes = pieces.back();
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const size_t before = bytes.size();
       const auto s = static_cast<size_t>(slot);
@@ -55,7 +61,7 @@ class RecordBuilder final : public RecordSink {
 // Writes the old records and the new ones to a scratch file, which then
 // takes the record file's place: a crash leaves one or the other, whole.
 void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
-                           const std::string& added) {
+                           const std::vector<std::string>& added) {
   ScratchFile scratch(files, target, import_temp_name(target));
   off_t at = 0;
   if (old) {
@@ -68,26 +74,49 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
       at += static_cast<off_t>(want);
     }
   }
-  scratch.write(added.data(), added.size(), at);
+  for (const std::string& piece : added) {
+    scratch.write(piece.data(), piece.size(), at);
+    at += static_cast<off_t>(piece.size());
+  }
   scratch.commit();
+}
+
+// recview reaches no record past the largest number, and recadd adds none:
+// an import that would put records there is refused whole.
+void refuse_past_largest(const std::string& record_file, long before, long added) {
+  if (before + added <= kLargestRecordNumber) return;
+  fail(code::overflow, std::to_string(added) + " records behind the " + std::to_string(before) + " of " + record_file +
+                           " would make " + std::to_string(before + added) + ", more than the " +
+                           std::to_string(kLargestRecordNumber) + " the programs can reach; nothing was imported");
 }
 
 }  // namespace
 
 std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
 
-std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name) {
+std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name, size_t limit) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
+  const auto too_large = [&] {
+    if (!standard_input) files.close(fd);
+    fail(code::overflow, name + " is larger than any import that can succeed (" + std::to_string(limit) +
+                             " bytes at most, for " + std::to_string(kLargestRecordNumber) +
+                             " records); nothing was imported");
+  };
   std::string text;
-  if (!standard_input)
-    if (const off_t size = files.size(fd); size > 0) text.reserve(static_cast<size_t>(size));
+  if (!standard_input) {
+    const off_t size = files.size(fd);
+    if (size > 0 && static_cast<unsigned long long>(size) > limit) too_large();
+    if (size > 0) text.reserve(static_cast<size_t>(size));
+  }
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    // Standard input may be a pipe, which takes no positioned reads.
-    const ssize_t n = standard_input ? ::read(fd, buffer.data(), buffer.size())
-                                     : files.pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+    // Standard input may be a pipe, which takes no positioned reads. One
+    // byte past the limit is enough to know.
+    const size_t want = std::min(buffer.size(), limit + 1 - text.size());
+    const ssize_t n = standard_input ? ::read(fd, buffer.data(), want)
+                                     : files.pread(fd, buffer.data(), want, static_cast<off_t>(text.size()));
     if (n < 0 && errno == EINTR && standard_input) continue;
     if (n < 0) {
       const int err = errno;
@@ -96,6 +125,7 @@ std::string read_import_file(FileSystem& files, const std::string& path, const s
     }
     if (n == 0) break;
     text.append(buffer.data(), static_cast<size_t>(n));
+    if (text.size() > limit) too_large();
   }
   if (!standard_input) files.close(fd);
   return text;
@@ -124,9 +154,11 @@ ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat fo
                                         std::to_string(old.trailing_bytes()) +
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
     before = old.count();
-    replace_with_appended(files, outcome.record_file, &old, builder.bytes);
+    refuse_past_largest(outcome.record_file, before, builder.count);
+    replace_with_appended(files, outcome.record_file, &old, builder.pieces);
   } else {
-    replace_with_appended(files, outcome.record_file, nullptr, builder.bytes);
+    refuse_past_largest(outcome.record_file, before, builder.count);
+    replace_with_appended(files, outcome.record_file, nullptr, builder.pieces);
   }
   outcome.appended = builder.count;
   outcome.record_count = before + builder.count;

@@ -1,5 +1,6 @@
 #include "json_format.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -7,15 +8,57 @@
 
 namespace rec::tool {
 
-std::string json_record(long number, const unsigned char* bytes) {
-  nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-  for (int k = 1; k <= kFieldCount; ++k)
-    fields.push_back(to_utf8({reinterpret_cast<const char*>(bytes) + Record::slot_offset(k), kFieldWidth}));
-  nlohmann::ordered_json object;
-  object["record"] = number;
-  object["keyword"] = to_utf8({reinterpret_cast<const char*>(bytes), kKeywordWidth});
-  object["fields"] = std::move(fields);
-  return object.dump();
+namespace {
+
+// A slot's text as a JSON string, escaped as the JSON library escapes it:
+// the quote, the backslash and the control characters; every other
+// character as it is.
+void append_json_string(std::string& out, const unsigned char* bytes, int width) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  const size_t start = out.size();
+  append_utf8(out, {reinterpret_cast<const char*>(bytes), static_cast<size_t>(width)});
+  const auto needs_escape = [](char ch) { return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20; };
+  if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), needs_escape)) {
+    const std::string text = out.substr(start);
+    out.resize(start);
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+          } else {
+            out += ch;
+          }
+      }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void append_json_record(std::string& out, long number, const unsigned char* bytes) {
+  out += "{\"record\":";
+  out += std::to_string(number);
+  out += ",\"keyword\":";
+  append_json_string(out, bytes, kKeywordWidth);
+  out += ",\"fields\":[";
+  for (int k = 1; k <= kFieldCount; ++k) {
+    if (k > 1) out += ',';
+    append_json_string(out, bytes + Record::slot_offset(k), kFieldWidth);
+  }
+  out += "]}";
 }
 
 namespace {
@@ -195,10 +238,15 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
         if (text_[i] == '\n') ++line, start = i + 1;
       return {line, count_characters(text_.substr(start, offset - start)) + 1};
     }
-    for (; counted_ < offset && counted_ < text_.size(); ++counted_) {
-      const auto c = static_cast<unsigned char>(text_[counted_]);
-      if (c == '\n') ++line_, characters_ = 0;
-      else if ((c & 0xC0) != 0x80) ++characters_;
+    // Whole runs at a time: the line ends in them, then the characters (all
+    // but UTF-8's continuation bytes) after the last one.
+    const std::string_view run = text_.substr(counted_, std::min(offset, text_.size()) - counted_);
+    counted_ += run.size();
+    if (const size_t last_line_end = run.rfind('\n'); last_line_end != std::string_view::npos) {
+      line_ += std::count(run.begin(), run.end(), '\n');
+      characters_ = count_characters(run.substr(last_line_end + 1));
+    } else {
+      characters_ += count_characters(run);
     }
     return {line_, characters_ + 1};
   }

@@ -9,8 +9,8 @@
 
 namespace rec::tool {
 
-// One record as a JSON object, without a separator or line end.
-std::string json_record(long number, const unsigned char* bytes);
+// One record as a JSON object, appended without a separator or line end.
+void append_json_record(std::string& out, long number, const unsigned char* bytes);
 
 // Reads a whole JSON import file: one array of record objects, each with a
 // "keyword" string and a "fields" array of 23 strings; "record" may be

@@ -13,6 +13,7 @@
 #include "deleted_records.hpp"
 #include "device_printer.hpp"
 #include "error.hpp"
+#include "input_record.hpp"
 
 namespace {
 
@@ -40,13 +41,17 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, or check found a problem; 2 trouble: a failure (told
-on standard error, nothing changed) or a wrong command line; 3 another
-program was writing and --no-wait was given (nothing changed).)";
+1 find matched nothing, check found a problem, or import refused its input
+(the file, line and field told on standard error, nothing changed); 2
+trouble: a failure (told on standard error, nothing changed) or a wrong
+command line; 3 another program was writing and --no-wait was given (nothing
+changed).)";
 
-// A failure or a wrong command line; 1 is find's "nothing matched" and
-// check's "a problem found", as grep and diff keep them apart.
+// A failure or a wrong command line; 1 is an answer about the data (find's
+// "nothing matched", check's "a problem found", import's "this input is
+// refused"), as grep and diff keep them apart.
 constexpr int kTrouble = 2;
+constexpr int kRefused = 1;
 
 // The failure being handled, on standard error.
 void report_failure() {
@@ -181,6 +186,9 @@ int main(int argc, char** argv) {
   } catch (const rec::tool::DirectoryBusy&) {
     report_failure();
     return rec::tool::kBusyStatus;
+  } catch (const rec::tool::ImportError&) {
+    report_failure();
+    return kRefused;
   } catch (...) {
     report_failure();
     return kTrouble;

@@ -26,17 +26,6 @@ std::vector<std::string> own_names() {
   return names;
 }
 
-std::string parent_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 [[noreturn]] void refuse(const std::string& out_path, const std::string& how, const std::string& own) {
   fail(code::permission_denied, "the output " + out_path + how + own);
 }

@@ -216,6 +216,12 @@ TEST_F(RectoolBinary, FindAndCheckTellByTheirStatus) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(slurp(dir / "QKaddr.dat").size(), 949u);
+
+  // An input import refuses is an answer about the data, as find's is.
+  spill(dir / "bad.csv", "\"unclosed\n");
+  r = rectool({"import", "bad.csv"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(slurp(dir / "QKaddr.dat").size(), 949u);
 }
 
 }  // namespace
@@ -241,7 +247,7 @@ TEST_F(RectoolBinary, VcardsLettersAndLabelsFromTheCommandLine) {
   // A card it cannot read: the line named, nothing written.
   spill(dir / "broken.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\nPHOTO:x\r\n");
   r = rectool({"-C", "other", "-t", "1", "import", "broken.vcf"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "rectool: broken.vcf:1: card 1: the card begun here has no END:VCARD\n");
   EXPECT_EQ(slurp(dir / "other" / "QKaddr.dat"), ann + bob);
   spill(dir / "photo.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\nPHOTO:x\r\nEND:VCARD\r\n");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -160,41 +161,46 @@ struct Vendors {
 
 }  // namespace
 
-TEST(TwoPrograms, TwoFormsSaveTwoRecords) {
-  Vendors v;
-  PtySession a(v.dir.path(), "recadd"), b(v.dir.path(), "recadd");
-  open_form(a);
-  open_form(b);
-  save_form(a, "Alpha");
-  save_form(b, "Beta");
-  ASSERT_TRUE(wait_for_menus(v.dir, 2)) << b.screen_dump();
-  EXPECT_EQ(v.now(), v.before + record("Alpha") + record("Beta"));
-  EXPECT_EQ(v.dir.read("QKvend.idx"), " 9 \r\n");
-}
-
-TEST(TwoPrograms, AnImportBesideAFormThenTheFormsSave) {
-  Vendors v;
-  v.dir.write("in.csv", csv_of({"Imported 1", "Imported 2", "Imported 3"}));
-  PtySession form(v.dir.path(), "recadd");
-  open_form(form);
-  Tool import(v.dir.path(), {"-t", "7", "import", "in.csv"});
-  ASSERT_EQ(import.finish(), 0) << import.err();
-  save_form(form, "Typed");
-  ASSERT_TRUE(wait_for_menus(v.dir, 1)) << form.screen_dump();
-  EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), {"Imported 1", "Imported 2", "Imported 3", "Typed"}));
-  EXPECT_EQ(v.now().substr(10 * rec::kRecordSize), record("Typed"));
-  EXPECT_EQ(v.dir.read("QKvend.idx"), " 11 \r\n");
-}
-
-TEST(TwoPrograms, ASortDuringAFormThenTheFormSaves) {
-  Vendors v;
-  PtySession form(v.dir.path(), "recadd");
-  open_form(form);
-  v.sort();
-  save_form(form, "Typed");
-  ASSERT_TRUE(wait_for_menus(v.dir, 2)) << form.screen_dump();
-  EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), {"Typed"}));
-  EXPECT_EQ(v.dir.read("QKvend.idx"), " 8 \r\n");
+// Another program writes while a form is open; then the form saves behind
+// whatever the file holds by then.
+TEST(TwoPrograms, AFormSavesAfterWhatAnotherProgramWroteMeanwhile) {
+  struct Case {
+    const char* what;
+    std::function<void(Vendors&)> meanwhile;
+    std::vector<std::string> added;  // keywords, the form's last
+    const char* counter;
+  };
+  const Case cases[] = {
+      {"a second form saves",
+       [](Vendors& v) {
+         PtySession other(v.dir.path(), "recadd");
+         open_form(other);
+         save_form(other, "Other");
+         ASSERT_TRUE(wait_for_menus(v.dir, 1)) << other.screen_dump();
+       },
+       {"Other", "Typed"}, " 9 \r\n"},
+      {"an import",
+       [](Vendors& v) {
+         v.dir.write("in.csv", csv_of({"Imported 1", "Imported 2"}));
+         Tool import(v.dir.path(), {"-t", "7", "import", "in.csv"});
+         ASSERT_EQ(import.finish(), 0) << import.err();
+       },
+       {"Imported 1", "Imported 2", "Typed"}, " 10 \r\n"},
+      {"a sort", [](Vendors& v) { v.sort(); }, {"Typed"}, " 8 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vendors v;
+    PtySession form(v.dir.path(), "recadd");
+    open_form(form);
+    const int menus = v.dir.master_starts();
+    c.meanwhile(v);
+    save_form(form, "Typed");
+    ASSERT_TRUE(wait_for_menus(v.dir, menus + 1)) << form.screen_dump();
+    EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), c.added));
+    EXPECT_EQ(v.now().substr(v.now().size() - rec::kRecordSize), record("Typed"));
+    EXPECT_EQ(v.dir.read("QKvend.idx"), c.counter);
+  }
 }
 
 // The edit is of record 1 as it was read; after a sort another record is
@@ -235,7 +241,7 @@ TEST(TwoPrograms, ASortOrATemplateSwitchDuringAnEdit) {
 }
 
 TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
-  Vendors v(60000);
+  Vendors v(32764);  // as long a sort as leaves room for the three below 32,767
   v.dir.write("in.csv", csv_of({"Late 1", "Late 2", "Late 3"}));
   const int menus = v.dir.master_starts();
   PtySession sorting(v.dir.path(), "recsort");
@@ -244,7 +250,7 @@ TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
   ASSERT_EQ(import.finish(), 0) << import.err();
   ASSERT_TRUE(wait_for_menus(v.dir, menus + 1)) << sorting.screen_dump();
   EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), {"Late 1", "Late 2", "Late 3"}));
-  EXPECT_EQ(v.dir.read("QKvend.idx"), " 60003 \r\n");
+  EXPECT_EQ(v.dir.read("QKvend.idx"), " 32767 \r\n");
 }
 
 // Another program holding the lock, as a long write would: rectool waits

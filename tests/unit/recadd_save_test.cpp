@@ -49,15 +49,31 @@ TEST(RecaddSave, TheNumberIsChosenAtTheSaveAfterTheRecordsThereThen) {
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 10 \r\n");
 }
 
+// Record 32768 is refused (an overflow, in the error box) with nothing
+// written: at once when the form would open on a full file, and at the save
+// when another program filled it meanwhile.
 TEST(RecaddSave, RecordNumber32768IsRefusedWithNothingWritten) {
-  RecaddRun run;
-  run.setup("7\r\n", "QKvend.dat", "", "QKvend.idx", " 32767 \r\n");
-  std::filesystem::resize_file(run.h.dir() / "QKvend.dat", 32767u * kRecordSize);  // sparse: quick to make
-  run.fill("One too many").keys("y").keys("x").run();
-  EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
-  EXPECT_EQ(std::filesystem::file_size(run.h.dir() / "QKvend.dat"), 32767u * kRecordSize);
-  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 32767 \r\n");
-  EXPECT_EQ(run.h.handover.master_starts, 1);
+  const auto fill_up = [](RecaddRun& run, std::uintmax_t records) {
+    std::filesystem::resize_file(run.h.dir() / "QKvend.dat", records * kRecordSize);  // sparse: quick to make
+  };
+  for (const bool meanwhile : {false, true}) {
+    SCOPED_TRACE(meanwhile ? "filled while the form was open" : "full when the form opens");
+    RecaddRun run;
+    run.setup("7\r\n", "QKvend.dat", "", "QKvend.idx", meanwhile ? " 32766 \r\n" : " 32767 \r\n");
+    fill_up(run, meanwhile ? 32766 : 32767);
+    HookedKeys keys{run.h.keys};
+    keys.hook = [&](const Key& k) {
+      if (meanwhile && k == Key::plain('y')) fill_up(run, 32767);
+    };
+    Console console = run.h.console;
+    Console hooked{console.screen, keys, console.sound, console.printer, console.handover, console.files};
+    if (meanwhile) run.fill("One too many").keys("y");
+    run.keys("x").run_on(hooked);
+    EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
+    EXPECT_EQ(std::filesystem::file_size(run.h.dir() / "QKvend.dat"), 32767u * kRecordSize);
+    EXPECT_EQ(run.h.read_file("QKvend.idx"), meanwhile ? " 32766 \r\n" : " 32767 \r\n");
+    EXPECT_EQ(run.h.handover.master_starts, 1);
+  }
 }
 
 TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {

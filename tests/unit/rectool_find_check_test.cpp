@@ -70,6 +70,9 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
   h.write_file("qkstamp.dat", "");
   h.write_file("qkstamp.idx", "0\n");
   std::filesystem::create_directory(h.dir() / "qkvend.dat");
+  h.write_file("qkcust.dat", "");
+  std::filesystem::resize_file(h.dir() / "qkcust.dat", 32768 * 945);  // one record past the largest
+  h.write_file("QKcust.idx", "32768");
   h.write_file("template.idx", "14");
   const std::string before = h.read_file("qkbook.dat");
 
@@ -78,7 +81,7 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
   EXPECT_EQ(o.out,
             "ok       template 1 (Address book): QKaddr.dat holds 2 records; QKaddr.idx holds 2\n"
             "PROBLEM  template 2 (Books): qkbook.dat holds 2 records; a trailing piece of 3 bytes; QKBook.idx holds 1, "
-            "below the record count: the next record added would overwrite record 2\n"
+            "below the record count: the entry program adds the next record as number 3 and sets the counter to it\n"
             "PROBLEM  template 3 (Magazine articles): qkmaga.dat holds 2 records; QKmaga.idx holds 3, beyond the record "
             "count: the entry program will not start\n"
             "PROBLEM  template 4 (Music cassettes and CDs): qkcaset.dat holds 2 records; counter file QKcaset.idx missing\n"
@@ -86,6 +89,8 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
             "holds no number\n"
             "ok       template 6 (Stamps): qkstamp.dat holds 0 records; qkstamp.idx holds 0\n"
             "PROBLEM  template 7 (Vendors): cannot read qkvend.dat: Is a directory\n"
+            "PROBLEM  template 8 (Customers): qkcust.dat holds 32768 records; more than the 32767 records the programs "
+            "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32768\n"
             "PROBLEM  template.idx holds 14, not a template number (1 to 13): the programs fall back on template 13\n");
   EXPECT_EQ(h.read_file("qkbook.dat"), before) << "check changes nothing";
   EXPECT_FALSE(h.exists("QKnone.dat"));

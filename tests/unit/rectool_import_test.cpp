@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "importer.hpp"
@@ -180,6 +182,61 @@ TEST_F(RectoolImport, AWriteCutShortLeavesBothFilesAsTheyWere) {
     expect_untouched();
   }
   h.files.arm(0, 0);
+}
+
+// recview reaches no record past 32,767: an import that would put one there
+// is refused whole; one that ends at 32,767 exactly goes through.
+TEST_F(RectoolImport, NoRecordPastTheLargestRecordNumber) {
+  const std::string two = books_header() + "\n" + csv_row("k") + "\n" + csv_row("j") + "\n";
+  std::filesystem::resize_file(h.dir() / "qkbook.dat", 32766 * 945);  // blank records, sparse on disk
+  Outcome o = import_text("in.csv", two);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.error, "2 records behind the 32766 of qkbook.dat would make 32768, more than the 32767 the programs "
+                     "can reach; nothing was imported");
+  EXPECT_EQ(std::filesystem::file_size(h.dir() / "qkbook.dat"), 32766u * 945);
+  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
+  EXPECT_FALSE(h.exists(import_temp_name("qkbook.dat")));
+
+  o = import_text("in.csv", books_header() + "\n" + csv_row("k") + "\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(std::filesystem::file_size(h.dir() / "qkbook.dat"), 32767u * 945);
+  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(32767));
+}
+
+// An input larger than any import that could succeed is refused once that
+// much is read, or at once where the file's size tells; nothing is written.
+TEST_F(RectoolImport, AnInputLargerThanAnyImportIsRefusedAfterReadingThatMuch) {
+  const std::string text = books_header() + "\n" + csv_row("k") + "\n";
+  h.write_file("in.csv", text);
+  EXPECT_EQ(read_import_file(h.files, "in.csv", "in.csv", text.size()), text);
+  EXPECT_EQ(rec::test::failure_code([&] { read_import_file(h.files, "in.csv", "in.csv", text.size() - 1); }),
+            code::overflow);
+
+  // Standard input, whose size nothing tells: a pipe holding more.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  std::string message;
+  try {
+    read_import_file(h.files, "-", "standard input", 10);
+  } catch (const Failure& f) {
+    message = f.what();
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(message, "standard input is larger than any import that can succeed (10 bytes at most, for 32767 "
+                     "records); nothing was imported");
+
+  // The real bound, on a file that says its size.
+  h.write_file("huge.csv", "");
+  std::filesystem::resize_file(h.dir() / "huge.csv", kLargestImport + 1);
+  const Outcome o = run([&](Streams s) { return run_import(h.files, 2, std::nullopt, "huge.csv", "huge.csv", s); });
+  EXPECT_NE(o.error.find("huge.csv is larger than any import that can succeed"), std::string::npos) << o.error;
+  expect_untouched();
 }
 
 TEST_F(RectoolImport, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold) {
