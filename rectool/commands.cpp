@@ -1,7 +1,9 @@
 #include "commands.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "catalogue.hpp"
@@ -32,6 +34,11 @@ void require_record_file(FileSystem& files, const Template& t) {
                                    t.name + ")");
 }
 
+bool is_device_or_pipe(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return files.path_status(path, st, true) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted) {
   const Template& t = choose_template(files, template_number);
   return deleted ? deleted_records_of(t) : t;
@@ -50,9 +57,23 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
     export_records(files, t, chosen, streams.out, streams.notices, selected);
   } else {
     refuse_output_over_own_files(files, out_path);
-    FileSink file(files, out_path);
-    export_records(files, t, chosen, file, streams.notices, selected);
-    file.commit();
+    if (is_device_or_pipe(files, out_path)) {
+      // /dev/null, a FIFO, a terminal: written to, never replaced.
+      const int fd = files.open(out_path, O_WRONLY, 0);
+      if (fd < 0) fail_errno(errno, "cannot open " + out_path);
+      DescriptorSink device(fd, out_path);
+      try {
+        export_records(files, t, chosen, device, streams.notices, selected);
+      } catch (...) {
+        files.close(fd);
+        throw;
+      }
+      if (files.close(fd) < 0) fail_errno(errno, "cannot close " + out_path);
+    } else {
+      FileSink file(files, out_path);
+      export_records(files, t, chosen, file, streams.notices, selected);
+      file.commit();
+    }
   }
   return 0;
 }

@@ -144,6 +144,9 @@ TEST(OwnFiles, ReplacedFilesKeepTheirModeAndStayLinks) {
   EXPECT_EQ(fs::status(s.outside / "books.dat").permissions(), fs::perms(0600));
   EXPECT_EQ(fs::status(s.h.dir() / "QKBook.idx").permissions(), fs::perms(0640));
   EXPECT_EQ(s.h.read_file("QKBook.idx"), " 3 \r\n");
+  // A device is written to, never replaced (as root, a rename would replace it).
+  EXPECT_EQ(s.export_to("/dev/null"), 0) << s.failure;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // Nothing of ours left beside the file the link points at.
   EXPECT_EQ(std::distance(fs::directory_iterator(s.outside), {}), 3);  // books.dat, precious.txt, in.csv
 }
