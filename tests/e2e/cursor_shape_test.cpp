@@ -110,3 +110,25 @@ TEST(CursorShape, TheLinuxConsoleGetsItsOwnReset) {
   const size_t reset = s.transcript().rfind("\x1b[?0c");
   EXPECT_TRUE(reset != std::string::npos && reset > insert);
 }
+
+// The console's "show the cursor" is also its default shape: after the
+// cursor was hidden by the too-small notice, insert mode is shown again.
+TEST(CursorShape, TheLinuxConsoleShowsInsertModeAgainAfterTheSizeNotice) {
+  DataDir dir;
+  dir.write("template.idx", "7\r\n");
+  dir.write("QKvend.dat", record("pear"));
+  dir.write("QKvend.idx", " 1 \r\n");
+  PtySession s(dir.path(), "recadd", {"TERM=linux"});
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
+  s.send(keys::insert);
+  ASSERT_TRUE(s.wait_until([&] { return s.transcript().find("\x1b[?4c") != std::string::npos; }));
+  s.resize(20, 70);
+  ASSERT_TRUE(s.wait_for("Ctrl+C")) << s.screen_dump();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
+  s.settle();
+  const std::string& t = s.transcript();
+  EXPECT_GT(t.rfind("\x1b[?4c"), t.rfind("\x1b[?0c")) << "the shape after the console's cursor was shown again";
+  s.signal(SIGTERM);
+  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+}
