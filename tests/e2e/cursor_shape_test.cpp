@@ -29,6 +29,13 @@ std::string record(const std::string& keyword) {
   return r;
 }
 
+// Vendors with one record, ready for recadd.
+void vendor_files(const DataDir& dir) {
+  dir.write("template.idx", "7\r\n");
+  dir.write("QKvend.dat", record("pear"));
+  dir.write("QKvend.idx", " 1 \r\n");
+}
+
 }  // namespace
 
 TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
@@ -78,9 +85,7 @@ TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.name);
     DataDir dir;
-    dir.write("template.idx", "7\r\n");
-    dir.write("QKvend.dat", record("pear"));
-    dir.write("QKvend.idx", " 1 \r\n");
+    vendor_files(dir);
     StartOptions options;
     options.file_size_limit = e.file_size_limit;
     PtySession s(dir.path(), "recadd", options);
@@ -94,30 +99,12 @@ TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
   }
 }
 
-TEST(CursorShape, TheLinuxConsoleGetsItsOwnReset) {
+// The console has shapes of its own, and its "show the cursor" is also its
+// default shape: after the too-small notice hid the cursor, insert mode is
+// shown again.
+TEST(CursorShape, TheLinuxConsoleGetsItsOwnShapesAndReset) {
   DataDir dir;
-  dir.write("template.idx", "7\r\n");
-  dir.write("QKvend.dat", record("pear"));
-  dir.write("QKvend.idx", " 1 \r\n");
-  PtySession s(dir.path(), "recadd", {"TERM=linux"});
-  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
-  s.send(keys::insert);
-  s.wait_until([&] { return s.transcript().find("\x1b[?4c") != std::string::npos; });
-  const size_t insert = s.transcript().rfind("\x1b[?4c");
-  ASSERT_NE(insert, std::string::npos);
-  s.signal(SIGTERM);
-  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
-  const size_t reset = s.transcript().rfind("\x1b[?0c");
-  EXPECT_TRUE(reset != std::string::npos && reset > insert);
-}
-
-// The console's "show the cursor" is also its default shape: after the
-// cursor was hidden by the too-small notice, insert mode is shown again.
-TEST(CursorShape, TheLinuxConsoleShowsInsertModeAgainAfterTheSizeNotice) {
-  DataDir dir;
-  dir.write("template.idx", "7\r\n");
-  dir.write("QKvend.dat", record("pear"));
-  dir.write("QKvend.idx", " 1 \r\n");
+  vendor_files(dir);
   PtySession s(dir.path(), "recadd", {"TERM=linux"});
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send(keys::insert);
@@ -127,8 +114,11 @@ TEST(CursorShape, TheLinuxConsoleShowsInsertModeAgainAfterTheSizeNotice) {
   s.resize(25, 80);
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.settle();
-  const std::string& t = s.transcript();
-  EXPECT_GT(t.rfind("\x1b[?4c"), t.rfind("\x1b[?0c")) << "the shape after the console's cursor was shown again";
+  const size_t insert = s.transcript().rfind("\x1b[?4c");
+  EXPECT_GT(insert, s.transcript().rfind("\x1b[?0c")) << "insert mode's shape after the cursor was shown again";
+
   s.signal(SIGTERM);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+  const size_t reset = s.transcript().rfind("\x1b[?0c");
+  EXPECT_TRUE(reset != std::string::npos && reset > insert);
 }
