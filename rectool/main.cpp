@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "commands.hpp"
 #include "deleted_records.hpp"
@@ -154,7 +155,18 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : kTrouble;
+    // Help and the version are output like any other: not written, they
+    // are trouble, not success.
+    std::ostringstream shown, complaint;
+    const int status = app.exit(e, shown, complaint);
+    try {
+      rec::tool::DescriptorSink(STDOUT_FILENO, "standard output").write(shown.str());
+      rec::tool::DescriptorSink(STDERR_FILENO, "standard error").write(complaint.str());
+    } catch (...) {
+      report_failure();
+      return kTrouble;
+    }
+    return status == 0 ? 0 : kTrouble;
   }
 
   rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
