@@ -126,6 +126,11 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(rectool({}).status, 2);
   EXPECT_EQ(rectool({"export", "--format", "xml"}).status, 2);
   EXPECT_EQ(rectool({"frobnicate"}).status, 2);
+  for (const char* n : {"0", "-1", "1.5", "3x", "99999999999999999999"}) {
+    const ToolRun r = rectool({"delete", "--", n});
+    EXPECT_EQ(r.status, 2) << n;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("N: a record number from 1 up was expected, not ") + n);
+  }
   const ToolRun help = rectool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;
