@@ -83,10 +83,14 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
   const Template& t = records_of(files, template_number, deleted);
   const DataFormat chosen = format_for(input_path, format);
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
-  const std::string text = read_import_file(files, input_path, input_name);
+  // Read and checked whole before the lock, which a slow input would hold.
+  const ImportedRecords records = [&] {
+    ImportInput input(files, input_path, input_name);
+    return read_import(t, chosen, input, input_name);
+  }();
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);
-  const ImportOutcome done = import_records(files, t, chosen, text, input_name);
+  const ImportOutcome done = append_imported(files, t, records);
   streams.notices.write(done.notices);
   std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
   if (done.appended == 0) {

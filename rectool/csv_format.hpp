@@ -1,11 +1,13 @@
 #pragma once
 // Comma-separated values as RFC 4180 has them: cells quoted when they hold a
 // comma, a quote or a line end, quotes doubled inside, rows ended by CR LF.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue.hpp"
+#include "import_input.hpp"
 #include "input_record.hpp"
 
 namespace rec::tool {
@@ -20,6 +22,7 @@ std::string csv_header(const Template& t);
 // lone CR all end a row; rows that are entirely empty are passed over.
 class CsvReader {
  public:
+  CsvReader(ImportInput& input, std::string file_name);
   CsvReader(std::string_view text, std::string file_name);
   // The next row's cells and the line each cell begins on; false at the end.
   // A quote that is never closed, or text after a closing quote, throws
@@ -28,7 +31,15 @@ class CsvReader {
   long line() const { return line_; }
 
  private:
-  std::string_view text_;
+  bool read_row(std::vector<std::string>& cells, std::vector<long>& lines);
+  bool past_end(size_t at) const;
+  void fill(size_t used);
+
+  std::unique_ptr<ImportInput> own_;  // for a text in memory
+  ImportInput& input_;
+  std::string_view text_;  // what input_ holds
+  bool ended_ = false;     // nothing more behind text_
+  bool started_ = false;
   std::string file_;
   size_t at_ = 0;
   long line_ = 1;
@@ -38,6 +49,6 @@ class CsvReader {
 // "record" and "keyword"; the labels are not compared, so records may move
 // between templates), then one record a row. The record column is not read:
 // imported records are appended in file order.
-void read_csv(std::string_view text, const std::string& file_name, RecordSink& sink);
+void read_csv(ImportInput& input, const std::string& file_name, RecordSink& sink);
 
 }  // namespace rec::tool

@@ -1,10 +1,6 @@
 #include "importer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -95,55 +91,30 @@ void refuse_past_largest(const std::string& record_file, long before, long added
 
 std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
 
-std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name, size_t limit) {
-  const bool standard_input = path == "-";
-  const int fd = standard_input ? 0 : files.open(path, O_RDONLY, 0);
-  if (fd < 0) fail_errno(errno, "cannot open " + name);
-  const auto too_large = [&] {
-    if (!standard_input) files.close(fd);
-    fail(code::overflow, name + " is larger than any import that can succeed (" + std::to_string(limit) +
-                             " bytes at most, for " + std::to_string(kLargestRecordNumber) +
-                             " records); nothing was imported");
-  };
-  std::string text;
-  if (!standard_input) {
-    const off_t size = files.size(fd);
-    if (size > 0 && static_cast<unsigned long long>(size) > limit) too_large();
-    if (size > 0) text.reserve(static_cast<size_t>(size));
-  }
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    // Standard input may be a pipe, which takes no positioned reads. One
-    // byte past the limit is enough to know.
-    const size_t want = std::min(buffer.size(), limit + 1 - text.size());
-    const ssize_t n = standard_input ? ::read(fd, buffer.data(), want)
-                                     : files.pread(fd, buffer.data(), want, static_cast<off_t>(text.size()));
-    if (n < 0 && errno == EINTR && standard_input) continue;
-    if (n < 0) {
-      const int err = errno;
-      if (!standard_input) files.close(fd);
-      fail_errno(err, "cannot read " + name);
-    }
-    if (n == 0) break;
-    text.append(buffer.data(), static_cast<size_t>(n));
-    if (text.size() > limit) too_large();
-  }
-  if (!standard_input) files.close(fd);
-  return text;
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
+  RecordBuilder builder(t, input_name);
+  ImportedRecords records;
+  if (format == DataFormat::csv) read_csv(input, input_name, builder);
+  else if (format == DataFormat::json) read_json(input, input_name, builder);
+  else read_vcard(input, input_name, t, builder, records.notices);
+  records.pieces = std::move(builder.pieces);
+  records.count = builder.count;
+  return records;
 }
 
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name) {
-  RecordBuilder builder(t, input_name);
-  ImportOutcome outcome;
-  if (format == DataFormat::csv) read_csv(text, input_name, builder);
-  else if (format == DataFormat::json) read_json(text, input_name, builder);
-  else read_vcard(text, input_name, t, builder, outcome.notices);
+  ImportInput input(text);
+  return append_imported(files, t, read_import(t, format, input, input_name));
+}
 
+ImportOutcome append_imported(FileSystem& files, const Template& t, const ImportedRecords& records) {
+  ImportOutcome outcome;
+  outcome.notices = records.notices;
   outcome.record_file = record_file_of(files, t);
   const std::string counter = resolve_name(files, t.counter_file);
   if (exists(files, counter)) outcome.counter_file = counter;
-  if (builder.count == 0) return outcome;
+  if (records.count == 0) return outcome;
 
   long before = 0;
   std::optional<RecordSource> old;
@@ -157,10 +128,10 @@ ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat fo
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
     before = old->count();
   }
-  refuse_past_largest(outcome.record_file, before, builder.count);
-  replace_with_appended(files, outcome.record_file, old ? &*old : nullptr, builder.pieces);
-  outcome.appended = builder.count;
-  outcome.record_count = before + builder.count;
+  refuse_past_largest(outcome.record_file, before, records.count);
+  replace_with_appended(files, outcome.record_file, old ? &*old : nullptr, records.pieces);
+  outcome.appended = records.count;
+  outcome.record_count = before + records.count;
 
   if (!outcome.counter_file.empty()) {
     try {

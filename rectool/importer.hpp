@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue.hpp"
 #include "data_format.hpp"
 #include "file_system.hpp"
+#include "import_input.hpp"
 #include "record.hpp"
 
 namespace rec::tool {
@@ -19,27 +21,27 @@ struct ImportOutcome {
   std::string notices;        // what a vCard file lost on the way in, a line each
 };
 
-// The most input one record can take in any format rectool reads, with
-// every character escaped (a JSON \u0000, a vCard's quoted-printable UTF-8)
-// and room for layout; an input beyond this for the largest number of
-// records cannot be imported.
-inline constexpr size_t kLargestImportPerRecord = 16 * 1024;
-inline constexpr size_t kLargestImport = static_cast<size_t>(kLargestRecordNumber) * kLargestImportPerRecord;
+// The records of an import file, checked and turned into their 945 bytes
+// in pieces of a fixed size, not yet written anywhere.
+struct ImportedRecords {
+  std::vector<std::string> pieces;
+  long count = 0;
+  std::string notices;  // what a vCard file lost on the way in, a line each
+};
 
-// The whole content of an import file ("-" is standard input); messages
-// call it name. An input larger than limit is refused once that much is
-// read (at once, for a file whose size says so), with nothing imported.
-std::string read_import_file(FileSystem& files, const std::string& path, const std::string& name,
-                             size_t limit = kLargestImport);
+// Reads the whole input before anything is written: a keyword over 25
+// characters, a field over 40, a character without a code page 437 form or
+// a malformed file throws ImportError.
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name);
 
-// Every record of the text is checked before anything is written: a keyword
-// over 25 characters, a field over 40, a character without a code page 437
-// form or a malformed file throws ImportError and changes nothing, and so
-// does an import that would put records past the largest record number
-// (32,767). Then the
-// record file is replaced in one step by a copy with the new records behind
-// the old ones, and a counter file present for the template is set to the
-// new record count. A text without records changes nothing.
+// Puts the records behind the template's own, all or none: an import that
+// would put records past the largest record number (32,767) throws and
+// changes nothing. The record file is replaced in one step by a copy with
+// the new records behind the old ones, and a counter file present for the
+// template is set to the new record count. No records change nothing.
+ImportOutcome append_imported(FileSystem& files, const Template& t, const ImportedRecords& records);
+
+// Both of the above, for a text in memory.
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name);
 

@@ -63,9 +63,47 @@ void append_json_record(std::string& out, long number, const unsigned char* byte
 
 namespace {
 
-// A character pointer that tells how far the parser has read, so that each
-// parser event can be placed in the file.
-class TrackedChar {
+// The parser's place in the input, which it reads a piece at a time; the
+// bytes from keep_from() on stay held, for placing the values it reports.
+// Offsets count from the start of the text.
+class JsonCursor {
+ public:
+  explicit JsonCursor(ImportInput& input) : input_(input), held_(input.held()) {}
+  size_t offset() const { return base_ + at_; }  // of the next byte the parser reads
+  const char& current() const { return held_[at_]; }
+  void advance() { ++at_; }
+  bool at_end() {
+    while (at_ == held_.size())
+      if (!refill()) return true;
+    return false;
+  }
+  // The byte at offset (not before keep_from()), -1 past the end.
+  int byte_at(size_t offset) {
+    while (offset - base_ >= held_.size())
+      if (!refill()) return -1;
+    return static_cast<unsigned char>(held_[offset - base_]);
+  }
+  // The bytes from one offset to another, both read already.
+  std::string_view between(size_t from, size_t to) const { return held_.substr(from - base_, to - from); }
+  void keep_from(size_t offset) { keep_ = std::max(keep_, offset); }
+
+ private:
+  bool refill() {
+    const size_t used = keep_ - base_;
+    const bool more = input_.more(used);
+    base_ += used;
+    at_ -= used;
+    held_ = input_.held();
+    return more;
+  }
+  ImportInput& input_;
+  std::string_view held_;
+  size_t base_ = 0, at_ = 0, keep_ = 0;
+};
+
+// The characters of the cursor as the parser takes them; the default one
+// stands for the end.
+class JsonChars {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
@@ -73,31 +111,31 @@ class TrackedChar {
   using pointer = const char*;
   using reference = const char&;
 
-  TrackedChar(const char* p, const char** mark) : p_(p), mark_(mark) {}
-  reference operator*() const { return *p_; }
-  TrackedChar& operator++() {
-    *mark_ = ++p_;
+  JsonChars() = default;
+  explicit JsonChars(JsonCursor* cursor) : cursor_(cursor) {}
+  reference operator*() const { return cursor_->current(); }
+  JsonChars& operator++() {
+    cursor_->advance();
     return *this;
   }
-  TrackedChar operator++(int) {
-    TrackedChar before = *this;
+  JsonChars operator++(int) {
+    JsonChars before = *this;
     ++*this;
     return before;
   }
-  bool operator==(const TrackedChar& o) const { return p_ == o.p_; }
+  bool operator==(const JsonChars& o) const { return ended() == o.ended(); }
 
  private:
-  const char* p_;
-  const char** mark_;
+  bool ended() const { return !cursor_ || cursor_->at_end(); }
+  JsonCursor* cursor_ = nullptr;
 };
 
 using Json = nlohmann::json;
 
 class RecordEvents final : public nlohmann::json_sax<Json> {
  public:
-  RecordEvents(std::string_view text, const std::string& file, RecordSink& sink)
-      : text_(text), file_(file), sink_(sink), read_(text.data()) {}
-  const char** mark() { return &read_; }
+  RecordEvents(JsonCursor& cursor, const std::string& file, RecordSink& sink)
+      : cursor_(cursor), file_(file), sink_(sink) {}
 
   bool null() override { return scalar("null"); }
   bool boolean(bool) override { return scalar("true or false"); }
@@ -177,7 +215,7 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
     const auto column = what.find("column ");
     const auto colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
     if (colon != std::string::npos) what = what.substr(colon + 2);
-    const size_t at = static_cast<size_t>(read_ - text_.data());
+    const size_t at = cursor_.offset();
     throw ImportError(file_, place_of(at == 0 ? 0 : at - 1), "malformed JSON: " + what);
   }
 
@@ -218,46 +256,56 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
   // value just read begins at the first other character after the last one.
   SourcePlace value_start() {
     size_t at = last_end_;
-    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r' || text_[at] == '\n' ||
-                                 text_[at] == ',' || text_[at] == ':'))
+    for (int c = cursor_.byte_at(at); c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ':';
+         c = cursor_.byte_at(at))
       ++at;
     return place_of(at);
   }
   bool done() {
-    last_end_ = static_cast<size_t>(read_ - text_.data());
+    last_end_ = cursor_.offset();
+    // An error is placed on the byte before the parser's place, at the
+    // earliest; a place is counted on from the one before it.
+    cursor_.keep_from(std::min(anchor_.offset, last_end_ == 0 ? 0 : last_end_ - 1));
     return true;
   }
 
+  struct Counted {
+    size_t offset = 0;
+    long line = 1, characters = 0;  // of the line, before offset
+    // Moved on to the end of run, whole runs at a time: the line ends in
+    // them, then the characters (all but UTF-8's continuation bytes) after
+    // the last one.
+    void move_over(std::string_view run) {
+      offset += run.size();
+      if (const size_t last_line_end = run.rfind('\n'); last_line_end != std::string_view::npos) {
+        line += std::count(run.begin(), run.end(), '\n');
+        characters = count_characters(run.substr(last_line_end + 1));
+      } else {
+        characters += count_characters(run);
+      }
+    }
+  };
+
   // Lines and columns are counted as the parser moves on, so that placing
   // every value costs no more than reading the file once.
-  SourcePlace place_of(size_t offset) const {
-    if (offset < counted_) {  // going back: only for an error at a record's start
-      long line = 1;
-      size_t start = 0;
-      for (size_t i = 0; i < offset; ++i)
-        if (text_[i] == '\n') ++line, start = i + 1;
-      return {line, count_characters(text_.substr(start, offset - start)) + 1};
+  SourcePlace place_of(size_t offset) {
+    if (offset < counted_.offset) {  // going back: only for an error, to just before the last value
+      Counted back = anchor_;
+      back.move_over(cursor_.between(back.offset, std::max(offset, back.offset)));
+      return {back.line, back.characters + 1};
     }
-    // Whole runs at a time: the line ends in them, then the characters (all
-    // but UTF-8's continuation bytes) after the last one.
-    const std::string_view run = text_.substr(counted_, std::min(offset, text_.size()) - counted_);
-    counted_ += run.size();
-    if (const size_t last_line_end = run.rfind('\n'); last_line_end != std::string_view::npos) {
-      line_ += std::count(run.begin(), run.end(), '\n');
-      characters_ = count_characters(run.substr(last_line_end + 1));
-    } else {
-      characters_ += count_characters(run);
+    if (offset > counted_.offset) {
+      anchor_ = counted_;
+      counted_.move_over(cursor_.between(counted_.offset, offset));
     }
-    return {line_, characters_ + 1};
+    return {counted_.line, counted_.characters + 1};
   }
 
-  std::string_view text_;
+  JsonCursor& cursor_;
   const std::string& file_;
   RecordSink& sink_;
-  const char* read_;
   size_t last_end_ = 0;
-  mutable size_t counted_ = 0;
-  mutable long line_ = 1, characters_ = 0;
+  Counted counted_, anchor_;
 
   State state_ = State::top;
   InputRecord record_;
@@ -268,12 +316,19 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-void read_json(std::string_view text, const std::string& file_name, RecordSink& sink) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-  RecordEvents events(text, file_name, sink);
-  TrackedChar first(text.data(), events.mark()), last(text.data() + text.size(), events.mark());
-  Json::sax_parse(first, last, &events);
+void read_json(ImportInput& input, const std::string& file_name, RecordSink& sink) {
+  while (input.held().size() < 3 && input.more(0)) {
+  }
+  if (input.held().starts_with("\xEF\xBB\xBF")) input.more(3);
+  // A file of nothing but blanks holds no records.
+  for (size_t at = 0;; ++at) {
+    if (at == input.held().size() && !input.more(0)) return;
+    const char c = input.held()[at];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+  }
+  JsonCursor cursor(input);
+  RecordEvents events(cursor, file_name, sink);
+  Json::sax_parse(JsonChars(&cursor), JsonChars(), &events);
 }
 
 }  // namespace rec::tool

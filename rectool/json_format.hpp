@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "import_input.hpp"
 #include "input_record.hpp"
 #include "record.hpp"
 
@@ -17,6 +18,6 @@ void append_json_record(std::string& out, long number, const unsigned char* byte
 // there and is not read (imported records are appended in file order).
 // Other keys, other shapes and malformed JSON throw ImportError with the
 // line and column. A file of nothing but blanks holds no records.
-void read_json(std::string_view text, const std::string& file_name, RecordSink& sink);
+void read_json(ImportInput& input, const std::string& file_name, RecordSink& sink);
 
 }  // namespace rec::tool

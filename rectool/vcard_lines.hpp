@@ -3,9 +3,12 @@
 // (versions 2.1, 3.0 and 4.0): folded lines joined, the name, the
 // parameters and the value taken apart, quoted-printable and other
 // character sets turned into UTF-8.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "import_input.hpp"
 
 namespace rec::tool {
 
@@ -29,13 +32,22 @@ struct ContentLine {
 // ImportError naming file_name and the line.
 class ContentLineReader {
  public:
+  ContentLineReader(ImportInput& input, std::string file_name);
   ContentLineReader(std::string_view text, std::string file_name);
   // False at the end; empty lines are passed over.
   bool next(ContentLine& out);
 
  private:
+  bool read_line(ContentLine& out);
   bool next_physical(std::string_view& line, long& number);
-  std::string_view text_;
+  bool has_byte(size_t at) const;
+  void fill(size_t used);
+
+  std::unique_ptr<ImportInput> own_;  // for a text in memory
+  ImportInput& input_;
+  std::string_view text_;  // what input_ holds
+  bool ended_ = false;     // nothing more behind text_
+  bool started_ = false;
   std::string file_;
   size_t at_ = 0;
   long line_ = 0;

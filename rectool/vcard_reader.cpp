@@ -274,10 +274,10 @@ class CardReader {
 
 }  // namespace
 
-void read_vcard(std::string_view text, const std::string& file_name, const Template& t, RecordSink& sink,
+void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink,
                 std::string& notices) {
   require_vcard_mapping(t);
-  ContentLineReader lines(text, file_name);
+  ContentLineReader lines(input, file_name);
   CardReader card(file_name, t, notices);
   ContentLine p;
   long begun = 0;  // the line of the open card's BEGIN, 0 outside a card

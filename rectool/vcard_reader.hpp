@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue.hpp"
+#include "import_input.hpp"
 #include "input_record.hpp"
 
 namespace rec::tool {
@@ -14,7 +15,7 @@ namespace rec::tool {
 // reported in notices, a line per property, naming the card and the line.
 // A card that cannot be read (no END:VCARD, an unknown VERSION, a malformed
 // line) throws ImportError naming the line.
-void read_vcard(std::string_view text, const std::string& file_name, const Template& t, RecordSink& sink,
+void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink,
                 std::string& notices);
 
 }  // namespace rec::tool
