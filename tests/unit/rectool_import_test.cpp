@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue.hpp"
+#include "import_input.hpp"
 #include "importer.hpp"
 #include "rectool_fixture.hpp"
 
@@ -253,3 +255,57 @@ TEST_F(RectoolImport, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold)
 }
 
 }  // namespace
+
+namespace {
+
+// What an import read from the input: the records' bytes and the notices,
+// or the message that refused it.
+std::string read_through(ImportInput& input, DataFormat format, int t) {
+  try {
+    const ImportedRecords r = read_import(*find_template(t), format, input, "in");
+    std::string all = std::to_string(r.count) + " records\n" + r.notices;
+    for (const std::string& piece : r.pieces) all += piece;
+    return all;
+  } catch (const Failure& f) {
+    return f.what();
+  }
+}
+
+}  // namespace
+
+// The input is read a piece at a time: wherever the pieces end (inside a
+// quoted cell, between CR and LF, in a folded line, in a JSON string), the
+// records, their places and the faults are those of the text read whole.
+TEST_F(RectoolImport, WhereThePiecesOfTheInputEndChangesNothing) {
+  std::string fields23 = "\"\"", many_rows = books_header() + "\r\n";
+  for (int i = 1; i < 23; ++i) fields23 += ",\"\\u00e9\"";
+  for (int i = 0; i < 300; ++i) many_rows += csv_row("k" + std::to_string(i), {"\"a,\"\"b\"", "x"}) + "\n";
+  const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\n Smith\r\nNOTE;QUOTED-PRINTABLE:one=\r\n two=C3=A9\r\n";
+  struct Case {
+    DataFormat format;
+    int t;
+    std::string text;
+  } cases[] = {
+      {DataFormat::csv, 2, "\xEF\xBB\xBF" + books_header() + "\r\n\r\n" + csv_row("a\"\"b") + "\r" + csv_row("c") + "\n"},
+      {DataFormat::csv, 2, many_rows},
+      {DataFormat::csv, 2, many_rows + "1,\"k\r\nnever closed"},
+      {DataFormat::csv, 2, books_header() + "\r\n1,\"k\"x"},
+      {DataFormat::json, 2, "\xEF\xBB\xBF  \n[ {\"record\": 7, \"keyword\": \"\\\"k\\\"\",\n \"fields\": [" + fields23 + "]},\r\n{\"keyword\":\"\u00e9\",\"fields\":[" + fields23 + "]} ]\n"},
+      {DataFormat::json, 2, "[{\"keyword\": \"k\",\n \"fields\": [tru]}]"},
+      {DataFormat::json, 2, "[{\"keyword\": \"k\""},
+      {DataFormat::json, 2, "[{\"keyword\": \"k\", \"fields\": [" + fields23 + "]}\n  \n"},
+      {DataFormat::json, 2, "[\n {\"keyword\": \"" + std::string(26, 'k') + "\", \"fields\": [" + fields23 + "]}\n]"},
+      {DataFormat::json, 2, "   \r\n "},
+      {DataFormat::vcard, 1, card + "END:VCARD\r" + card + "END:VCARD"},
+      {DataFormat::vcard, 1, card},
+  };
+  for (const Case& c : cases) {
+    ImportInput whole(c.text);
+    const std::string expected = read_through(whole, c.format, c.t);
+    h.write_file("in", c.text);
+    for (const size_t piece : std::initializer_list<size_t>{1, 2, 3, 7, 64}) {
+      ImportInput input(h.files, "in", "in", kLargestImport, piece);
+      EXPECT_EQ(read_through(input, c.format, c.t), expected) << "pieces of " << piece << " bytes: " << c.text;
+    }
+  }
+}
