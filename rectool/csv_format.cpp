@@ -29,55 +29,22 @@ std::string csv_header(const Template& t) {
   return out + "\r\n";
 }
 
-namespace {
-// A row runs on past the bytes held: it is read again with more of it.
-struct RowGoesOn {};
-}  // namespace
+CsvReader::CsvReader(ImportInput& input, std::string file_name) : in_(input), file_(std::move(file_name)) {}
 
-CsvReader::CsvReader(ImportInput& input, std::string file_name)
-    : input_(input), text_(input.held()), file_(std::move(file_name)) {}
-
-CsvReader::CsvReader(std::string_view text, std::string file_name)
-    : own_(std::make_unique<ImportInput>(text)), input_(*own_), text_(input_.held()), file_(std::move(file_name)) {}
-
-bool CsvReader::past_end(size_t at) const {
-  if (at < text_.size()) return false;
-  if (!ended_) throw RowGoesOn{};
-  return true;
-}
-
-void CsvReader::fill(size_t used) {
-  ended_ = !input_.more(used);
-  text_ = input_.held();
-  at_ = 0;
-}
+CsvReader::CsvReader(std::string_view text, std::string file_name) : in_(text), file_(std::move(file_name)) {}
 
 bool CsvReader::next(std::vector<std::string>& cells, std::vector<long>& lines) {
-  if (!started_) {
-    while (text_.size() < 3 && !ended_) fill(0);
-    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
-    started_ = true;
-  }
-  for (;;) {
-    const size_t start = at_;
-    const long start_line = line_;
-    try {
-      return read_row(cells, lines);
-    } catch (const RowGoesOn&) {
-      fill(start);  // only the row's own bytes stay held
-      line_ = start_line;
-    }
-  }
+  return in_.whole(line_, [&] { return read_row(cells, lines); });
 }
 
 bool CsvReader::read_row(std::vector<std::string>& cells, std::vector<long>& lines) {
   // Empty lines hold no record; a file's last line end leaves one behind.
-  while (!past_end(at_) && (text_[at_] == '\n' || text_[at_] == '\r')) {
-    if (text_[at_] == '\r' && !past_end(at_ + 1) && text_[at_ + 1] == '\n') ++at_;
-    ++at_;
+  while (!in_.past_end(in_.at) && (in_.text[in_.at] == '\n' || in_.text[in_.at] == '\r')) {
+    if (in_.text[in_.at] == '\r' && !in_.past_end(in_.at + 1) && in_.text[in_.at + 1] == '\n') ++in_.at;
+    ++in_.at;
     ++line_;
   }
-  if (past_end(at_)) return false;
+  if (in_.past_end(in_.at)) return false;
 
   size_t n = 0;
   for (;;) {
@@ -86,42 +53,43 @@ bool CsvReader::read_row(std::vector<std::string>& cells, std::vector<long>& lin
     lines[n] = line_;
     cell.clear();
     ++n;
-    if (!past_end(at_) && text_[at_] == '"') {
+    if (!in_.past_end(in_.at) && in_.text[in_.at] == '"') {
       const long opened_on = line_;
-      ++at_;
+      ++in_.at;
       for (;;) {
-        const size_t quote = text_.find('"', at_);
-        if (quote == std::string_view::npos && !ended_) throw RowGoesOn{};
-        if (quote == std::string_view::npos)
+        const size_t quote = in_.text.find('"', in_.at);
+        if (quote == std::string_view::npos) {
+          in_.require_end();
           throw ImportError(file_, {opened_on, 0}, "column " + std::to_string(n) + ": a quote is opened and never closed");
-        for (size_t i = at_; i < quote; ++i)
-          if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == quote || text_[i + 1] != '\n'))) ++line_;
-        cell.append(text_.substr(at_, quote - at_));
-        at_ = quote + 1;
-        if (!past_end(at_) && text_[at_] == '"') {
+        }
+        for (size_t i = in_.at; i < quote; ++i)
+          if (in_.text[i] == '\n' || (in_.text[i] == '\r' && (i + 1 == quote || in_.text[i + 1] != '\n'))) ++line_;
+        cell.append(in_.text.substr(in_.at, quote - in_.at));
+        in_.at = quote + 1;
+        if (!in_.past_end(in_.at) && in_.text[in_.at] == '"') {
           cell += '"';
-          ++at_;
+          ++in_.at;
           continue;
         }
         break;
       }
-      if (!past_end(at_) && text_[at_] != ',' && text_[at_] != '\r' && text_[at_] != '\n')
+      if (!in_.past_end(in_.at) && in_.text[in_.at] != ',' && in_.text[in_.at] != '\r' && in_.text[in_.at] != '\n')
         throw ImportError(file_, {line_, 0}, "column " + std::to_string(n) + ": text after the closing quote");
     } else {
-      size_t until = at_;
-      while (!past_end(until) && text_[until] != ',' && text_[until] != '\r' && text_[until] != '\n') ++until;
-      cell.assign(text_.substr(at_, until - at_));
-      at_ = until;
+      size_t until = in_.at;
+      while (!in_.past_end(until) && in_.text[until] != ',' && in_.text[until] != '\r' && in_.text[until] != '\n') ++until;
+      cell.assign(in_.text.substr(in_.at, until - in_.at));
+      in_.at = until;
     }
-    if (!past_end(at_) && text_[at_] == ',') {
-      ++at_;
+    if (!in_.past_end(in_.at) && in_.text[in_.at] == ',') {
+      ++in_.at;
       continue;
     }
     break;
   }
-  if (!past_end(at_)) {  // a line end
-    if (text_[at_] == '\r' && !past_end(at_ + 1) && text_[at_ + 1] == '\n') ++at_;
-    ++at_;
+  if (!in_.past_end(in_.at)) {  // a line end
+    if (in_.text[in_.at] == '\r' && !in_.past_end(in_.at + 1) && in_.text[in_.at + 1] == '\n') ++in_.at;
+    ++in_.at;
     ++line_;
   }
   cells.resize(n);

@@ -1,7 +1,6 @@
 #pragma once
 // Comma-separated values as RFC 4180 has them: cells quoted when they hold a
 // comma, a quote or a line end, quotes doubled inside, rows ended by CR LF.
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +31,9 @@ class CsvReader {
 
  private:
   bool read_row(std::vector<std::string>& cells, std::vector<long>& lines);
-  bool past_end(size_t at) const;
-  void fill(size_t used);
 
-  std::unique_ptr<ImportInput> own_;  // for a text in memory
-  ImportInput& input_;
-  std::string_view text_;  // what input_ holds
-  bool ended_ = false;     // nothing more behind text_
-  bool started_ = false;
+  HeldText in_;
   std::string file_;
-  size_t at_ = 0;
   long line_ = 1;
 };
 

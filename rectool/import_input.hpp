@@ -2,6 +2,7 @@
 // An import file taken a piece at a time, so that reading it costs memory
 // for the records it holds, not for its size.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,62 @@ class ImportInput {
   std::string buffer_;
   std::string_view text_;
   size_t begin_ = 0, end_ = 0;
+};
+
+// An input as a reader of rows or lines sees it, one whole at a time: one
+// that runs on past the bytes held is read again from its start with more
+// held, so that only it and the rest of a piece stay in memory.
+class HeldText {
+ public:
+  explicit HeldText(ImportInput& input) : input_(input), text(input.held()) {}
+  explicit HeldText(std::string_view whole) : own_(std::make_unique<ImportInput>(whole)), input_(*own_), text(whole) {}
+
+  // Calls read(), which reads one row or line from at on and moves line on,
+  // until it returns without running past the bytes held. A byte order mark
+  // at the start is passed over.
+  template <typename Read>
+  bool whole(long& line, Read&& read) {
+    if (!started_) {
+      while (text.size() < 3 && !ended_) fill(0);
+      if (text.starts_with("\xEF\xBB\xBF")) at = 3;
+      started_ = true;
+    }
+    for (;;) {
+      const size_t start = at;
+      const long start_line = line;
+      try {
+        return read();
+      } catch (const RunsOn&) {
+        fill(start);
+        line = start_line;
+      }
+    }
+  }
+  // Whether offset lies past the input's end; where more of the input may
+  // follow, read() is ended to come back with it.
+  bool past_end(size_t offset) const {
+    if (offset < text.size()) return false;
+    if (!ended_) throw RunsOn{};
+    return true;
+  }
+  // Ends read() where more of the input may follow what is held.
+  void require_end() const { past_end(text.size()); }
+
+ private:
+  struct RunsOn {};
+  void fill(size_t used) {
+    ended_ = !input_.more(used);
+    text = input_.held();
+    at = 0;
+  }
+  std::unique_ptr<ImportInput> own_;  // for a text in memory
+  ImportInput& input_;
+  bool ended_ = false;  // nothing more behind text
+  bool started_ = false;
+
+ public:
+  std::string_view text;  // what is held
+  size_t at = 0;          // the reader's place in text
 };
 
 // The whole content of an import file, as ImportInput reads it.

@@ -90,61 +90,30 @@ bool to_utf8_from(const std::string& charset, std::string_view in, std::string& 
 
 }  // namespace
 
-namespace {
-// A line runs on past the bytes held: it is read again with more of it.
-struct LineGoesOn {};
-}  // namespace
-
 ContentLineReader::ContentLineReader(ImportInput& input, std::string file_name)
-    : input_(input), text_(input.held()), file_(std::move(file_name)) {}
+    : in_(input), file_(std::move(file_name)) {}
 
 ContentLineReader::ContentLineReader(std::string_view text, std::string file_name)
-    : own_(std::make_unique<ImportInput>(text)), input_(*own_), text_(input_.held()), file_(std::move(file_name)) {}
-
-bool ContentLineReader::has_byte(size_t at) const {
-  if (at < text_.size()) return true;
-  if (!ended_) throw LineGoesOn{};
-  return false;
-}
+    : in_(text), file_(std::move(file_name)) {}
 
 bool ContentLineReader::next_physical(std::string_view& line, long& number) {
-  if (!has_byte(at_)) return false;
+  if (in_.past_end(in_.at)) return false;
   // The next LF, unless a lone CR comes first.
-  const size_t lf = text_.find('\n', at_);
-  size_t stop = lf == std::string_view::npos ? text_.size() : lf;
-  if (const size_t cr = text_.substr(0, stop).find('\r', at_); cr != std::string_view::npos) stop = cr;
+  const size_t lf = in_.text.find('\n', in_.at);
+  size_t stop = lf == std::string_view::npos ? in_.text.size() : lf;
+  if (const size_t cr = in_.text.substr(0, stop).find('\r', in_.at); cr != std::string_view::npos) stop = cr;
   // Whether a CR is followed by an LF must be seen.
-  if (stop + 1 >= text_.size() && !ended_) throw LineGoesOn{};
-  line = text_.substr(at_, stop - at_);
+  if (stop + 1 >= in_.text.size()) in_.require_end();
+  line = in_.text.substr(in_.at, stop - in_.at);
   // CR LF, LF and a lone CR all end a line.
-  at_ = stop;
-  if (at_ < text_.size()) at_ += text_.compare(at_, 2, "\r\n") == 0 ? 2u : 1u;
+  in_.at = stop;
+  if (in_.at < in_.text.size()) in_.at += in_.text.compare(in_.at, 2, "\r\n") == 0 ? 2u : 1u;
   number = ++line_;
   return true;
 }
 
-void ContentLineReader::fill(size_t used) {
-  ended_ = !input_.more(used);
-  text_ = input_.held();
-  at_ = 0;
-}
-
 bool ContentLineReader::next(ContentLine& out) {
-  if (!started_) {
-    while (text_.size() < 3 && !ended_) fill(0);
-    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
-    started_ = true;
-  }
-  for (;;) {
-    const size_t start = at_;
-    const long start_line = line_;
-    try {
-      return read_line(out);
-    } catch (const LineGoesOn&) {
-      fill(start);  // only the line's own bytes stay held
-      line_ = start_line;
-    }
-  }
+  return in_.whole(line_, [&] { return read_line(out); });
 }
 
 bool ContentLineReader::read_line(ContentLine& out) {
@@ -162,10 +131,10 @@ bool ContentLineReader::read_line(ContentLine& out) {
     std::string_view more;
     // Quoted-printable (2.1) breaks a long value with a final "=" and goes
     // on at the start of the next line.
-    if (s.ends_with('=') && has_byte(at_) && is_quoted_printable(s.substr(0, s.find(':')))) {
+    if (s.ends_with('=') && !in_.past_end(in_.at) && is_quoted_printable(s.substr(0, s.find(':')))) {
       next_physical(more, number);
       s.remove_suffix(1);
-    } else if (has_byte(at_) && (text_[at_] == ' ' || text_[at_] == '\t')) {
+    } else if (!in_.past_end(in_.at) && (in_.text[in_.at] == ' ' || in_.text[in_.at] == '\t')) {
       // A folded line goes on after one blank or tab (RFC 6350 3.2).
       next_physical(more, number);
       more.remove_prefix(1);

@@ -3,7 +3,6 @@
 // (versions 2.1, 3.0 and 4.0): folded lines joined, the name, the
 // parameters and the value taken apart, quoted-printable and other
 // character sets turned into UTF-8.
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,16 +39,9 @@ class ContentLineReader {
  private:
   bool read_line(ContentLine& out);
   bool next_physical(std::string_view& line, long& number);
-  bool has_byte(size_t at) const;
-  void fill(size_t used);
 
-  std::unique_ptr<ImportInput> own_;  // for a text in memory
-  ImportInput& input_;
-  std::string_view text_;  // what input_ holds
-  bool ended_ = false;     // nothing more behind text_
-  bool started_ = false;
+  HeldText in_;
   std::string file_;
-  size_t at_ = 0;
   long line_ = 0;
   std::string logical_;
   std::vector<std::string_view> values_;  // of one parameter, into logical_
