@@ -46,11 +46,10 @@ trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
 changed).)";
 
-// A failure or a wrong command line; 1 is an answer about the data (find's
-// "nothing matched", check's "a problem found", import's "this input is
-// refused"), as grep and diff keep them apart.
+// A wrong command line, as any other trouble; 1 is an answer about the data
+// (find's "nothing matched", check's "a problem found", import's "this input
+// is refused"), as grep and diff keep them apart.
 constexpr int kTrouble = 2;
-constexpr int kRefused = 1;
 
 // The failure being handled, on standard error.
 void report_failure() {
@@ -171,15 +170,9 @@ int main(int argc, char** argv) {
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
-  } catch (const rec::tool::DirectoryBusy&) {
-    report_failure();
-    return rec::tool::kBusyStatus;
-  } catch (const rec::tool::ImportError&) {
-    report_failure();
-    return kRefused;
   } catch (...) {
     report_failure();
-    return kTrouble;
+    return rec::tool::status_of_failure(std::current_exception());
   }
   return kTrouble;
 }
