@@ -62,6 +62,10 @@ TEST_F(RectoolVcard, EveryRecordComesBackTheSameFromAnEmptyDirectory) {
     records += record_bytes("");
     std::string full(kRecordSize, 'x');
     records += full;
+    // Text that reads like a URI is still text.
+    std::string uri_like;
+    for (int slot = 0; slot < kSlotCount; ++slot) uri_like += std::string("tel:+1 555").append(static_cast<size_t>(Record::slot_width(slot)) - 10, ' ');
+    records += uri_like;
     h.write_file(file_of(t), records);
     const Outcome out = export_vcard(t);
     ASSERT_FALSE(out.failed()) << out.error;
