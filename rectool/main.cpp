@@ -40,8 +40,9 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, check found a problem, or import refused its input
-(the file, line and field told on standard error, nothing changed); 2
+1 find matched nothing, check found a problem, import refused its input
+(the file, line and field told on standard error, nothing changed) or format
+its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
 changed).)";

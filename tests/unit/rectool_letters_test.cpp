@@ -96,7 +96,7 @@ TEST_F(RectoolLetters, BadLettersAndLayoutsAreErrorsBeforeAnyOutput) {
             "a caption as the CSV header spells it");
   EXPECT_EQ(format("ok {{1}}\n\nthen {{24}}\n").error.substr(0, 26), "letter.txt:3: {{24}} is no");
   EXPECT_EQ(format("{{1}}\n{{2\n}}\n").error, "letter.txt:2: a {{ without its }} on the same line");
-  EXPECT_EQ(format("").error, "the template letter.txt is empty: there is nothing to fill in");
+  EXPECT_EQ(format("").error, "letter.txt: the template is empty: there is nothing to fill in");
   std::filesystem::create_directory(h.dir() / "folder");
   const Outcome folder = run([&](Streams s) { return run_format(h.files, 1, "folder", "folder", std::nullopt, nullptr, s); });
   EXPECT_EQ(folder.error, "cannot read folder: Is a directory");
