@@ -28,7 +28,7 @@ appended in file order, all or none, and a counter file present for the
 template is set to the new record count. vCard (templates 1, 7, 8 and 10):
 version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
-error, a line each; rectool(1) and recmenu(5) give the mapping.
+error, a line each; rectool(1) gives the mapping, recmenu(5) the files.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
