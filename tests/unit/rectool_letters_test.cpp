@@ -79,10 +79,11 @@ TEST_F(RectoolLetters, LabelsLaidOutAcrossThePage) {
 
 TEST_F(RectoolLetters, PrintingSendsTheLinesInTheCodePageAndStopsBeforeWhatItCannotPrint) {
   h.write_file("QKaddr.dat", record_bytes("Caf\x82"));
-  Outcome o = format("{{keyword}} \u00E9\r\nline 2\n", std::nullopt, &h.printer);
+  // The form feed that ends a letter to begin the next on a new page.
+  Outcome o = format("{{keyword}} \u00E9\r\nline 2\n\f", std::nullopt, &h.printer);
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(h.printer.bytes, "Caf\x82 \x82\r\nline 2\r\n");
+  EXPECT_EQ(h.printer.bytes, "Caf\x82 \x82\r\nline 2\r\n\f\r\n");
   h.printer.bytes.clear();
   h.printer.opened = false;
   o = format("{{keyword}}\n\u4E2D\n", std::nullopt, &h.printer);
