@@ -186,8 +186,9 @@ class CardReader {
       std::string& text = text_;
       vcard_unescape(p.value, text);
       // A telephone number given as a URI (4.0's VALUE=uri) is kept as the
-      // number; without VALUE=uri the value is text, a "tel:" in it included.
-      if (p.name == "TEL"sv && p.value_type == "uri" && upper(text.substr(0, 4)) == "TEL:") text.erase(0, 4);
+      // number; one marked as text stays as it stands.
+      if (p.name == "TEL"sv && p.value_type != "text" && text.size() > 4 && upper(text.substr(0, 4)) == "TEL:")
+        text.erase(0, 4);
       return split_lines(text, lines);
     }
     std::vector<std::vector<std::string>>& components = components_;

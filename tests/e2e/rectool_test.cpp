@@ -45,6 +45,9 @@ class RectoolBinary : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  // Where rectool's standard output goes instead of a file read back.
+  std::string standard_output;
+
   // Runs rectool in dir with the arguments; input goes to its standard
   // input; a file-size limit in bytes applies when given.
   ToolRun rectool(const std::vector<std::string>& args, const std::string& input = "", long size_limit = 0) {
@@ -57,7 +60,7 @@ class RectoolBinary : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir.c_str()) < 0) ::_exit(127);
-      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(standard_output.empty() ? out.c_str() : standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
       for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
       if (size_limit > 0) {
@@ -123,6 +126,11 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(rectool({}).status, 2);
   EXPECT_EQ(rectool({"export", "--format", "xml"}).status, 2);
   EXPECT_EQ(rectool({"frobnicate"}).status, 2);
+  for (const char* n : {"0", "-1", "1.5", "3x", "99999999999999999999"}) {
+    const ToolRun r = rectool({"delete", "--", n});
+    EXPECT_EQ(r.status, 2) << n;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("N: a record number from 1 up was expected, not ") + n);
+  }
   const ToolRun help = rectool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;
@@ -135,6 +143,14 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("rectool ", 0), 0u) << version.out;
   EXPECT_EQ(version.err, "");
+
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  standard_output = "/dev/full";
+  for (const char* asked : {"--help", "--version"}) {
+    const ToolRun unwritten = rectool({asked});
+    EXPECT_EQ(unwritten.status, 2) << asked;
+    EXPECT_EQ(unwritten.err, "rectool: cannot write to standard output: No space left on device\n") << asked;
+  }
 }
 
 TEST_F(RectoolBinary, AFileSizeLimitHitDuringImportLeavesBothFilesAsTheyWere) {

@@ -62,10 +62,8 @@ TEST_F(RectoolVcard, EveryRecordComesBackTheSameFromAnEmptyDirectory) {
     records += record_bytes("");
     std::string full(kRecordSize, 'x');
     records += full;
-    // Text that reads like a URI is still text.
-    std::string uri_like;
-    for (int slot = 0; slot < kSlotCount; ++slot) uri_like += std::string("tel:+1 555").append(static_cast<size_t>(Record::slot_width(slot)) - 10, ' ');
-    records += uri_like;
+    // Texts that read like tel: URIs, in a telephone field or any other.
+    records += record_bytes("tel:keyword", std::vector<std::string>(23, "Tel:+44 1234"));
     h.write_file(file_of(t), records);
     const Outcome out = export_vcard(t);
     ASSERT_FALSE(out.failed()) << out.error;
