@@ -304,7 +304,8 @@ bool Terminal::present() {
     for (int c = 1; c <= Screen::kColumns; ++c) put_cell(r, c);
   const Cursor& cur = screen_.cursor();
   if (cur.visible) {
-    curs_set(1);
+    // The console's "show the cursor" is also its default shape.
+    if (curs_set(1) == 0 && linux_console_) shown_shape_ = CursorShape::terminal_default;
     move(cur.row - 1, cur.column - 1);
   } else {
     curs_set(0);

@@ -54,7 +54,9 @@ class MemoryFiles final : public FileSystem {
 };
 
 // Keys from a list; before each key is handed out, the check runs, so a
-// target sees the state the program waits in. Out of keys, input ends.
+// target sees the state the program waits in. Out of keys, input ends. The
+// keys come without pauses: a timed wait hands out the next one at once
+// (waiting in earnest would cost the fuzzer a second an input).
 class ListedKeys final : public Keyboard {
  public:
   std::deque<Key> keys;
@@ -62,6 +64,7 @@ class ListedKeys final : public Keyboard {
   Key last{};
   std::optional<Key> poll() override;
   Key wait_key() override;
+  std::optional<Key> wait_key_for(std::chrono::milliseconds) override { return wait_key(); }
 };
 
 struct QuietSound final : Sound {

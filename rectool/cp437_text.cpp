@@ -1,7 +1,6 @@
 #include "cp437_text.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -130,14 +129,14 @@ size_t prefix_bytes(std::string_view utf8, long n) {
 
 long count_characters(std::string_view utf8) {
   // Eight bytes at a time: a continuation byte has its top bit set and the
-  // next one clear.
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  // next one clear; the flags, one a byte, are summed by one multiplication.
+  constexpr std::uint64_t kTops = 0x8080808080808080u, kOnes = 0x0101010101010101u;
   long continuations = 0;
   size_t i = 0;
   for (; i + 8 <= utf8.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, utf8.data() + i, 8);
-    continuations += std::popcount(word & ~(word << 1) & kTops);
+    continuations += static_cast<long>((((word & ~(word << 1) & kTops) >> 7) * kOnes) >> 56);
   }
   for (; i < utf8.size(); ++i)
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++continuations;

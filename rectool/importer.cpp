@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "column_names.hpp"
@@ -145,21 +146,19 @@ ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat fo
   if (builder.count == 0) return outcome;
 
   long before = 0;
+  std::optional<RecordSource> old;
   if (exists(files, outcome.record_file)) {
-    RecordSource old(files, outcome.record_file);
+    old.emplace(files, outcome.record_file);
     // Records written behind a trailing piece would all be cut in the
     // wrong places; the programs themselves overwrite such a piece.
-    if (old.trailing_bytes() != 0)
+    if (old->trailing_bytes() != 0)
       fail(code::bad_record_number, outcome.record_file + " ends in a trailing piece of " +
-                                        std::to_string(old.trailing_bytes()) +
+                                        std::to_string(old->trailing_bytes()) +
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
-    before = old.count();
-    refuse_past_largest(outcome.record_file, before, builder.count);
-    replace_with_appended(files, outcome.record_file, &old, builder.pieces);
-  } else {
-    refuse_past_largest(outcome.record_file, before, builder.count);
-    replace_with_appended(files, outcome.record_file, nullptr, builder.pieces);
+    before = old->count();
   }
+  refuse_past_largest(outcome.record_file, before, builder.count);
+  replace_with_appended(files, outcome.record_file, old ? &*old : nullptr, builder.pieces);
   outcome.appended = builder.count;
   outcome.record_count = before + builder.count;
 

@@ -109,13 +109,13 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
   bool string(string_t& value) override {
     const SourcePlace at = value_start();
     if (state_ == State::keyword) {
-      record_.texts[0] = std::move(value);
+      record_.texts[0].swap(value);  // the parser keeps a buffer that has room, rather than a new one
       record_.places[0] = at;
       state_ = State::record;
     } else if (state_ == State::fields) {
       ++fields_;
       if (fields_ > kFieldCount) refuse(at, "more than " + std::to_string(kFieldCount) + " fields; a record holds 23");
-      record_.texts[static_cast<size_t>(fields_)] = std::move(value);
+      record_.texts[static_cast<size_t>(fields_)].swap(value);
       record_.places[static_cast<size_t>(fields_)] = at;
     } else {
       unexpected(at, "a string");

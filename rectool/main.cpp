@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "commands.hpp"
 #include "deleted_records.hpp"
@@ -28,7 +30,7 @@ appended in file order, all or none, and a counter file present for the
 template is set to the new record count. vCard (templates 1, 7, 8 and 10):
 version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
-error, a line each; rectool(1) and recmenu(5) give the mapping.
+error, a line each; rectool(1) gives the mapping, recmenu(5) the files.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
@@ -40,8 +42,9 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, check found a problem, or import refused its input
-(the file, line and field told on standard error, nothing changed); 2
+1 find matched nothing, check found a problem, import refused its input
+(the file, line and field told on standard error, nothing changed) or format
+its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
 changed).)";
@@ -62,6 +65,19 @@ std::string callers_path(const std::string& path) {
   if (path.empty() || path == "-") return path;
   return std::filesystem::absolute(path).string();
 }
+
+// Record numbers count from 1. CLI11's PositiveNumber would say "not in
+// range 0.000000 to" the largest double, 0 included, and took a number too
+// large for a long as the largest long.
+const CLI::Validator kRecordNumber(
+    [](std::string& value) -> std::string {
+      long n = 0;
+      const char* end = value.data() + value.size();
+      const auto [stop, error] = std::from_chars(value.data(), end, n);
+      if (error != std::errc{} || stop != end || n < 1) return "a record number from 1 up was expected, not " + value;
+      return {};
+    },
+    "");
 
 }  // namespace
 
@@ -130,16 +146,27 @@ int main(int argc, char** argv) {
   long record_number = 0;
   auto* deleted_command = app.add_subcommand("deleted", "list the deleted records: number in the .del file, keyword");
   auto* delete_command = app.add_subcommand("delete", "move record N to the .del file, as recview's Del does");
-  delete_command->add_option("N", record_number, "the record's number")->required()->check(CLI::PositiveNumber);
+  delete_command->add_option("N", record_number, "the record's number")->required()->check(kRecordNumber);
   auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
-  undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(CLI::PositiveNumber);
+  undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(kRecordNumber);
 
   auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : kTrouble;
+    // Help and the version are output like any other: not written, they
+    // are trouble, not success.
+    std::ostringstream shown, complaint;
+    const int status = app.exit(e, shown, complaint);
+    try {
+      rec::tool::DescriptorSink(STDOUT_FILENO, "standard output").write(shown.str());
+      rec::tool::DescriptorSink(STDERR_FILENO, "standard error").write(complaint.str());
+    } catch (...) {
+      report_failure();
+      return kTrouble;
+    }
+    return status == 0 ? 0 : kTrouble;
   }
 
   rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");

@@ -142,7 +142,8 @@ bool ContentLineReader::next(ContentLine& out) {
 
   // Cleared rather than replaced, so that the strings keep their room.
   out.line = first;
-  out.types.assign(",");
+  out.types.clear();  // then one comma; assign(",") here trips GCC 12's false -Wrestrict
+  out.types.push_back(',');
   out.value_type.clear();
   out.encoding.clear();
   out.charset.clear();

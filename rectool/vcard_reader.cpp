@@ -185,8 +185,10 @@ class CardReader {
     if (shape == VcardShape::text) {
       std::string& text = text_;
       vcard_unescape(p.value, text);
-      // A telephone number given as a URI (4.0's VALUE=uri) is kept as the number.
-      if (p.name == "TEL"sv && text.size() > 4 && upper(text.substr(0, 4)) == "TEL:") text.erase(0, 4);
+      // A telephone number given as a URI (4.0's VALUE=uri) is kept as the
+      // number; one marked as text stays as it stands.
+      if (p.name == "TEL"sv && p.value_type != "text" && text.size() > 4 && upper(text.substr(0, 4)) == "TEL:")
+        text.erase(0, 4);
       return split_lines(text, lines);
     }
     std::vector<std::vector<std::string>>& components = components_;

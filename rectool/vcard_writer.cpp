@@ -2,6 +2,7 @@
 
 #include "cp437_text.hpp"
 #include "record.hpp"
+#include "vcard_lines.hpp"
 #include "vcard_mapping.hpp"
 
 namespace rec::tool {
@@ -97,8 +98,16 @@ void append_vcard(std::string& out, const Template& t, const unsigned char* reco
     if (*e.types) line.append(";TYPE=").append(e.types);
     // RELATED holds a URI unless told otherwise; BDAY a date.
     if (line == "RELATED" || line.starts_with("RELATED;") || line == "BDAY") line += ";VALUE=text";
+    const size_t parameters_end = line.size();
     line.append(";").append(kFieldParameter).append("=").append(std::to_string(e.field)).append(":");
-    if (append_value(line, t, e, record)) append_folded(out, line);
+    const size_t value_at = line.size();
+    if (!append_value(line, t, e, record)) continue;
+    // A telephone text that reads like a tel: URI is told to be text, so
+    // that the reader keeps it whole.
+    if (std::string_view(e.property) == "TEL" && line.size() >= value_at + 4 &&
+        upper(std::string_view(line).substr(value_at, 4)) == "TEL:")
+      line.insert(parameters_end, ";VALUE=text");
+    append_folded(out, line);
   }
   out += "END:VCARD\r\n";
 }

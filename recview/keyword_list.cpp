@@ -77,6 +77,19 @@ void draw_list(Console& console, Browser& b) {
   s.color(7, 0);
 }
 
+// The list paints only the digits of each record number. The arrows and
+// pages change a number by at most one digit, whose trailing blank then
+// covers the old one's last; a jump (from record 188 to 1, say) would leave
+// "1 8", so before one the numbers' columns are blanked as the list's
+// clearing left them.
+void blank_record_numbers(Screen& s) {
+  s.color(1, 3);
+  for (int i = 1; i <= kListRows; ++i) {
+    s.locate(6 + i, 25);
+    s.print(std::string(7, ' '));
+  }
+}
+
 // The bar on a record the list can reach: where the record is on the page
 // shown, the page stays; else the page that shows it from the top, or the
 // last page when the file ends within it.
@@ -105,6 +118,7 @@ void type_ahead(Console& console, Browser& b, TypeAhead& typing, char c) {
     return;
   }
   place_bar(b, found);
+  blank_record_numbers(console.screen);
   draw_list(console, b);
   typing.show(console.screen, prefix);
 }
@@ -118,6 +132,7 @@ void find_again(Console& console, Browser& b, Direction direction) {
   }
   if (found.wrapped) alert_tone(console.sound, 1);
   place_bar(b, found.record);
+  blank_record_numbers(console.screen);
   draw_list(console, b);
 }
 
@@ -170,9 +185,11 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
       case scan::home:
         b.list_offset = 0;
         b.bar_row = 1;
+        blank_record_numbers(console.screen);
         break;
       case scan::end:
         go_to_last_record(console, b);
+        blank_record_numbers(console.screen);
         break;
       case scan::up:
         --b.bar_row;

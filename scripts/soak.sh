@@ -18,8 +18,8 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j6 --target fault_tests e2e_tests >/dev/null
 mkdir -p "$log"
 
-# The two slowest targets share their million among several processes.
-FUZZ_RUNS=1000000 FUZZ_WORKERS_record_file=4 FUZZ_WORKERS_rectool_import=2 FUZZ_BUILD="$build/fuzz" \
+# The slowest targets share their million among several processes.
+FUZZ_RUNS=1000000 FUZZ_WORKERS_record_file=4 FUZZ_WORKERS_rectool_import=2 FUZZ_WORKERS_key_decoder=2 FUZZ_BUILD="$build/fuzz" \
   "$top/fuzz/run.sh" "$seconds" >"$log/fuzz.txt" 2>&1 &
 fuzz_pid=$!
 RECMENU_KILL_TRIALS=$trials "$build/bin/fault_tests" --gtest_filter='Signals.*RandomMoments*' >"$log/signals.txt" 2>&1 &

@@ -29,6 +29,13 @@ std::string record(const std::string& keyword) {
   return r;
 }
 
+// Vendors with one record, ready for recadd.
+void vendor_files(const DataDir& dir) {
+  dir.write("template.idx", "7\r\n");
+  dir.write("QKvend.dat", record("pear"));
+  dir.write("QKvend.idx", " 1 \r\n");
+}
+
 }  // namespace
 
 TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
@@ -78,9 +85,7 @@ TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.name);
     DataDir dir;
-    dir.write("template.idx", "7\r\n");
-    dir.write("QKvend.dat", record("pear"));
-    dir.write("QKvend.idx", " 1 \r\n");
+    vendor_files(dir);
     StartOptions options;
     options.file_size_limit = e.file_size_limit;
     PtySession s(dir.path(), "recadd", options);
@@ -94,17 +99,24 @@ TEST(CursorShape, EveryEndingGivesTheDefaultShapeBack) {
   }
 }
 
-TEST(CursorShape, TheLinuxConsoleGetsItsOwnReset) {
+// The console has shapes of its own, and its "show the cursor" is also its
+// default shape: after the too-small notice hid the cursor, insert mode is
+// shown again.
+TEST(CursorShape, TheLinuxConsoleGetsItsOwnShapesAndReset) {
   DataDir dir;
-  dir.write("template.idx", "7\r\n");
-  dir.write("QKvend.dat", record("pear"));
-  dir.write("QKvend.idx", " 1 \r\n");
+  vendor_files(dir);
   PtySession s(dir.path(), "recadd", {"TERM=linux"});
   ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
   s.send(keys::insert);
-  s.wait_until([&] { return s.transcript().find("\x1b[?4c") != std::string::npos; });
+  ASSERT_TRUE(s.wait_until([&] { return s.transcript().find("\x1b[?4c") != std::string::npos; }));
+  s.resize(20, 70);
+  ASSERT_TRUE(s.wait_for("Ctrl+C")) << s.screen_dump();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for("END OF FILE.")) << s.screen_dump();
+  s.settle();
   const size_t insert = s.transcript().rfind("\x1b[?4c");
-  ASSERT_NE(insert, std::string::npos);
+  EXPECT_GT(insert, s.transcript().rfind("\x1b[?0c")) << "insert mode's shape after the cursor was shown again";
+
   s.signal(SIGTERM);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   const size_t reset = s.transcript().rfind("\x1b[?0c");

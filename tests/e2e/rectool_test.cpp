@@ -45,6 +45,9 @@ class RectoolBinary : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  // Where rectool's standard output goes instead of a file read back.
+  std::string standard_output;
+
   // Runs rectool in dir with the arguments; input goes to its standard
   // input; a file-size limit in bytes applies when given.
   ToolRun rectool(const std::vector<std::string>& args, const std::string& input = "", long size_limit = 0) {
@@ -57,7 +60,7 @@ class RectoolBinary : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir.c_str()) < 0) ::_exit(127);
-      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(standard_output.empty() ? out.c_str() : standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
       for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
       if (size_limit > 0) {
@@ -123,6 +126,11 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(rectool({}).status, 2);
   EXPECT_EQ(rectool({"export", "--format", "xml"}).status, 2);
   EXPECT_EQ(rectool({"frobnicate"}).status, 2);
+  for (const char* n : {"0", "-1", "1.5", "3x", "99999999999999999999"}) {
+    const ToolRun r = rectool({"delete", "--", n});
+    EXPECT_EQ(r.status, 2) << n;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("N: a record number from 1 up was expected, not ") + n);
+  }
   const ToolRun help = rectool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;
@@ -135,6 +143,14 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("rectool ", 0), 0u) << version.out;
   EXPECT_EQ(version.err, "");
+
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  standard_output = "/dev/full";
+  for (const char* asked : {"--help", "--version"}) {
+    const ToolRun unwritten = rectool({asked});
+    EXPECT_EQ(unwritten.status, 2) << asked;
+    EXPECT_EQ(unwritten.err, "rectool: cannot write to standard output: No space left on device\n") << asked;
+  }
 }
 
 TEST_F(RectoolBinary, AFileSizeLimitHitDuringImportLeavesBothFilesAsTheyWere) {
@@ -255,6 +271,24 @@ TEST_F(RectoolBinary, VcardsLettersAndLabelsFromTheCommandLine) {
   r = rectool({"-t", "1", "labels", "--across", "0"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "rectool: --across 0: a page holds at least one label across\n");
+  // A letter refused is an input refused, as import's; one that cannot be read is trouble.
+  spill(dir / "unknown.txt", "Dear {{Name}}\n");
+  spill(dir / "empty.txt", "");
+  const struct {
+    const char* letter;
+    int status;
+    std::string error;
+  } letters[] = {
+      {"unknown.txt", 1, "rectool: unknown.txt:1: {{Name}} is no placeholder of template 1 (Address book): use {{keyword}}, {{1}} to {{23}} or a caption as the CSV header spells it\n"},
+      {"empty.txt", 1, "rectool: empty.txt: the template is empty: there is nothing to fill in\n"},
+      {"other", 2, "rectool: cannot read other: Is a directory\n"},
+  };
+  for (const auto& c : letters) {
+    r = rectool({"-t", "1", "format", "--template", c.letter});
+    EXPECT_EQ(r.status, c.status) << c.letter;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
+  }
 
   // To the printer recview prints to: here a file, appended to.
   spill(dir / "paper", "");

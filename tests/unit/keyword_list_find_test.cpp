@@ -93,6 +93,22 @@ TEST(ListHomeEnd, TheScreenIsTheOneArrowsAndPagesReach) {
   EXPECT_TRUE(same_cells(by_end.h.screen, by_arrows.h.screen));
 }
 
+TEST(ListJumps, ShorterRecordNumbersLeaveNoDigitsOfTheLongerOnes) {
+  // From the page of records 188 to 200 back to record 1: " 1 " over
+  // " 188 " must not read "1 8".
+  const std::string records = numbered_records(200);
+  ListRun fresh(records, {});
+  const std::vector<Key> cases[] = {
+      {end, home},
+      std::vector<Key>{end} + typed("k") + std::vector<Key>{long_wait},
+      std::vector<Key>{end, Key::plain('/')} + typed("key 1 ") + std::vector<Key>{enter},
+  };
+  for (const std::vector<Key>& keys : cases) {
+    ListRun jumped(records, keys);
+    EXPECT_TRUE(same_cells(fresh.h.screen, jumped.h.screen)) << jumped.h.row(7);
+  }
+}
+
 namespace {
 
 // A sorted card file, keywords in mixed case.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ TEST(RectoolCp437Text, EveryByteSurvivesTheTripThroughUnicode) {
   ASSERT_TRUE(append_cp437(back, utf8, problem)) << problem;
   EXPECT_EQ(back, all);
   EXPECT_EQ(count_characters(utf8), 256);
+  // Counted a word at a time: every length, and so every way the words fall.
+  for (size_t n = 0; n <= utf8.size(); ++n) {
+    const std::string_view part = std::string_view(utf8).substr(0, n);
+    const auto leads = std::count_if(part.begin(), part.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    ASSERT_EQ(count_characters(part), leads) << n << " bytes";
+  }
 }
 
 TEST(RectoolCp437Text, CharactersWithoutAFormAreNamed) {

@@ -62,6 +62,8 @@ TEST_F(RectoolVcard, EveryRecordComesBackTheSameFromAnEmptyDirectory) {
     records += record_bytes("");
     std::string full(kRecordSize, 'x');
     records += full;
+    // Texts that read like tel: URIs, in a telephone field or any other.
+    records += record_bytes("tel:keyword", std::vector<std::string>(23, "Tel:+44 1234"));
     h.write_file(file_of(t), records);
     const Outcome out = export_vcard(t);
     ASSERT_FALSE(out.failed()) << out.error;
