@@ -34,7 +34,8 @@ int slot_named(const Template& t, std::string_view name) {
 }  // namespace
 
 MergeTemplate::MergeTemplate(const Template& t, std::string_view text, const std::string& file_name) {
-  if (text.empty()) fail(code::illegal_function_call, "the template " + file_name + " is empty: there is nothing to fill in");
+  // A letter the user wrote, refused as import refuses its input.
+  if (text.empty()) throw ImportError(file_name, SourcePlace{}, "the template is empty: there is nothing to fill in");
   long line = 1;
   auto refuse = [&](const std::string& what) { throw ImportError(file_name, SourcePlace{line, 0}, what); };
   size_t at = 0;

@@ -50,7 +50,7 @@ TEST_F(RectoolFind, NothingFoundIsStatusOneAndNoMatchRunsAcrossTwoFields) {
 
 TEST_F(RectoolFind, TextWithoutACodePage437FormIsAnError) {
   const Outcome o = find("\u20AC");
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.error, "the text to find: character 1, '\u20AC' (U+20AC), has no code page 437 form");
 }
 
