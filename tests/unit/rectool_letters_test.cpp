@@ -38,6 +38,13 @@ TEST_F(RectoolLetters, EveryKindOfPlaceholderIsFilledOncePerRecordTrimmed) {
             "Dear Ann Archer (Archer),\n1 Long Lane|Leeds|\n"
             "Dear Bob Baker-Fortescue-Smythe (Baker),\n2 High Street||\n"
             "Dear  Cy (Cy),\n3 Short Road|York|\n");
+  // A caption with a blank before its colon, without the colon.
+  std::vector<std::string> article(13);
+  article[12] = "On rust";
+  h.write_file("qkmaga.dat", record_bytes("m", article));
+  h.write_file("letter.txt", "{{Description}}|{{Description :}}\n");
+  const Outcome magazine = run([&](Streams s) { return run_format(h.files, 3, "letter.txt", "letter.txt", std::nullopt, nullptr, s); });
+  EXPECT_EQ(magazine.out, "On rust|On rust\n") << magazine.error;
 }
 
 TEST_F(RectoolLetters, MatchPicksTheRecordsFindListsForExportLettersAndLabels) {
