@@ -77,6 +77,9 @@ constexpr Sequence kSequences[] = {
     {"\033[11~", kF1}, {"\033[12~", kF2}, {"\033[13~", kF3}, {"\033[14~", kF4}, {"\033[15~", kF5},
     {"\033[17~", kF6}, {"\033[18~", kF7}, {"\033[19~", kF8}, {"\033[20~", kF9}, {"\033[21~", kF10},
     {"\033[23~", kF11}, {"\033[24~", kF12},
+    // Shift+F3 (the list's find-back key) of the Linux console and rxvt,
+    // which send xterm's F13 for it.
+    {"\033[25~", function(shift_f3, shift_f3, ctrl_f3, alt_f3)},
     {"\033[[A", kF1}, {"\033[[B", kF2}, {"\033[[C", kF3}, {"\033[[D", kF4}, {"\033[[E", kF5},
     {"\033[Z", same(shift_tab)},
     // The keypad in application mode: its Enter, digits and signs.

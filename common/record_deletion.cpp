@@ -173,6 +173,11 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
   // written over, as an added record would be), then out of the .del file.
   const std::string records_name = resolve_name(files, record_file);
   const Source records(files, records_name, false);
+  // Past the last record number no screen reaches the record and recadd
+  // adds none after it, so it stays deleted, as an import is refused.
+  if (records.count() >= kLargestRecordNumber)
+    fail(code::overflow, records_name + " already holds record " + std::to_string(kLargestRecordNumber) +
+                             ", the last a record number reaches; nothing was changed");
   const off_t whole = records.count() * kRecord;
   // Undoing the first step, from the old file still open, should the rest
   // fail; a failure here leaves the record in both files, never in neither.

@@ -39,12 +39,12 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
   }
   const mode_t mode = keep_mode ? (st.st_mode & 07777) : 0666;
 
-  if (directory_ == ".") {
+  if (directory_ == "." && !scratch_name.empty()) {
     scratch_ = scratch_name;
     if (files_.unlink(scratch_) < 0 && errno != ENOENT) fail_errno(errno, "cannot remove the leftover " + scratch_);
     fd_ = files_.open(scratch_, kFreshFlags, mode);
   } else {
-    // Not our directory: a name nobody uses, and nothing there removed.
+    // Not our directory or not our name: one nobody uses, nothing removed.
     const std::string stem = directory_ + "/." + base_of(target_) + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
       scratch_ = stem + std::to_string(attempt) + ".new";

@@ -28,8 +28,9 @@ class ScratchFile {
   // replaced where it points, so the link stays. The scratch file is made
   // in the directory of the file replaced, which keeps its mode.
   // scratch_name is the scratch file's name in the data directory; in any
-  // other directory a name of our own, unused there, is taken instead, so
-  // that nothing of the user's is removed there.
+  // other directory, or with scratch_name empty (an output the user names,
+  // wherever it is), a name of our own, unused there, is taken instead, so
+  // that nothing of the user's is removed.
   ScratchFile(FileSystem& files, const std::string& target, const std::string& scratch_name);
   // Removes the scratch file unless it was committed.
   ~ScratchFile();

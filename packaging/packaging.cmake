@@ -54,7 +54,8 @@ one data directory, viewed, edited, printed, added to and sorted on an
 80 x 25 screen in the PC's 16 colours and code page 437.
 .
 The recmenu command starts the menu on a data directory; rectool exports and
-imports the records as CSV or JSON, finds and checks them.]=])
+imports the records as CSV, JSON or vCard, finds and checks them, and prints
+letters and mailing labels from them.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -51,8 +51,12 @@ void check_counter(FileSystem& files, const Template& t, long count, Finding& f)
   const std::string holds = counter + " holds " + number_text(value);
   if (value != std::floor(value)) f.add(holds + ", not a whole record number", true);
   else if (value < static_cast<double>(count))
-    f.add(holds + ", below the record count: the entry program adds the next record as number " +
-              std::to_string(count + 1) + " and sets the counter to it", true);
+    // A file that holds the largest record number already takes no more.
+    f.add(holds + ", below the record count: the entry program " +
+              (count < kLargestRecordNumber ? "adds the next record as number " + std::to_string(count + 1) +
+                                                  " and sets the counter to it"
+                                            : std::string("adds no more records to this file")),
+          true);
   else if (value > static_cast<double>(count))
     f.add(holds + ", beyond the record count: the entry program will not start", true);
   else f.add(holds, false);

@@ -1,6 +1,7 @@
 #pragma once
 // rectool's commands, working on the current directory; each returns the
 // exit status and reports failures by throwing.
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,11 @@ struct DirectoryBusy : Failure {
 
 // The exit status when the directory is busy and --no-wait was given.
 inline constexpr int kBusyStatus = 3;
+
+// The exit status of a command that threw, as grep's: 1 for an input the
+// import refuses (an answer about the data), kBusyStatus for the lock
+// another program holds, 2 for any other trouble.
+int status_of_failure(const std::exception_ptr& failure);
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
 // With match, only the records find would list for it. With deleted, the

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "error.hpp"
+#include "input_record.hpp"
 
 namespace rec::tool {
 
@@ -28,9 +29,8 @@ ImportInput::~ImportInput() {
 }
 
 void ImportInput::too_large() {
-  fail(code::overflow, name_ + " is larger than any import that can succeed (" + std::to_string(limit_) +
-                           " bytes at most, for " + std::to_string(kLargestRecordNumber) +
-                           " records); nothing was imported");
+  throw ImportError(name_ + " is larger than any import that can succeed (" + std::to_string(limit_) +
+                    " bytes at most, for " + std::to_string(kLargestRecordNumber) + " records); nothing was imported");
 }
 
 bool ImportInput::more(size_t used) {

@@ -82,9 +82,10 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
 // an import that would put records there is refused whole.
 void refuse_past_largest(const std::string& record_file, long before, long added) {
   if (before + added <= kLargestRecordNumber) return;
-  fail(code::overflow, std::to_string(added) + " records behind the " + std::to_string(before) + " of " + record_file +
-                           " would make " + std::to_string(before + added) + ", more than the " +
-                           std::to_string(kLargestRecordNumber) + " the programs can reach; nothing was imported");
+  throw ImportError(std::to_string(added) + (added == 1 ? " record" : " records") + " behind the " +
+                    std::to_string(before) + " of " + record_file + " would make " + std::to_string(before + added) +
+                    ", more than the " + std::to_string(kLargestRecordNumber) +
+                    " the programs can reach; nothing was imported");
 }
 
 }  // namespace

@@ -16,4 +16,6 @@ std::string located(const std::string& file, SourcePlace place, const std::strin
 ImportError::ImportError(const std::string& file, SourcePlace place, const std::string& what)
     : Failure(code::type_mismatch, located(file, place, what)) {}
 
+ImportError::ImportError(const std::string& what) : Failure(code::overflow, what) {}
+
 }  // namespace rec::tool

@@ -31,6 +31,8 @@ class RecordSink {
 class ImportError : public Failure {
  public:
   ImportError(const std::string& file, SourcePlace place, const std::string& what);
+  // The input refused whole (too large, or too many records for the file).
+  explicit ImportError(const std::string& what);
 };
 
 }  // namespace rec::tool

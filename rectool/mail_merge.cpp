@@ -25,7 +25,8 @@ int slot_named(const Template& t, std::string_view name) {
   if (error == std::errc() && end == name.data() + name.size()) return n >= 1 && n <= kFieldCount ? n : -1;
   for (int k = 1; k <= kFieldCount; ++k) {
     const std::string column = column_name(t, k);
-    if (name == column || (column.ends_with(':') && name == std::string_view(column).substr(0, column.size() - 1)))
+    // Without its colon, a caption loses the blank before it too ("Description :").
+    if (name == column || (column.ends_with(':') && name == trimmed(std::string_view(column).substr(0, column.size() - 1))))
       return k;
   }
   return -1;
@@ -34,7 +35,8 @@ int slot_named(const Template& t, std::string_view name) {
 }  // namespace
 
 MergeTemplate::MergeTemplate(const Template& t, std::string_view text, const std::string& file_name) {
-  if (text.empty()) fail(code::illegal_function_call, "the template " + file_name + " is empty: there is nothing to fill in");
+  // A letter the user wrote, refused as import refuses its input.
+  if (text.empty()) throw ImportError(file_name, SourcePlace{}, "the template is empty: there is nothing to fill in");
   long line = 1;
   auto refuse = [&](const std::string& what) { throw ImportError(file_name, SourcePlace{line, 0}, what); };
   size_t at = 0;

@@ -30,7 +30,7 @@ appended in file order, all or none, and a counter file present for the
 template is set to the new record count. vCard (templates 1, 7, 8 and 10):
 version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
 in (a property without a field, a value cut to its field) is told on standard
-error, a line each; rectool(1) and recmenu(5) give the mapping.
+error, a line each; rectool(1) gives the mapping, recmenu(5) the files.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
@@ -42,17 +42,17 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, check found a problem, or import refused its input
-(the file, line and field told on standard error, nothing changed); 2
+1 find matched nothing, check found a problem, import refused its input
+(the file, line and field told on standard error, nothing changed) or format
+its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
 changed).)";
 
-// A failure or a wrong command line; 1 is an answer about the data (find's
-// "nothing matched", check's "a problem found", import's "this input is
-// refused"), as grep and diff keep them apart.
+// A wrong command line, as any other trouble; 1 is an answer about the data
+// (find's "nothing matched", check's "a problem found", import's "this input
+// is refused"), as grep and diff keep them apart.
 constexpr int kTrouble = 2;
-constexpr int kRefused = 1;
 
 // The failure being handled, on standard error.
 void report_failure() {
@@ -197,15 +197,9 @@ int main(int argc, char** argv) {
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
-  } catch (const rec::tool::DirectoryBusy&) {
-    report_failure();
-    return rec::tool::kBusyStatus;
-  } catch (const rec::tool::ImportError&) {
-    report_failure();
-    return kRefused;
   } catch (...) {
     report_failure();
-    return kTrouble;
+    return rec::tool::status_of_failure(std::current_exception());
   }
   return kTrouble;
 }

@@ -21,6 +21,13 @@ void deliver(std::string_view text, PageTarget target) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
+    // A form feed (a new page, as a letter may end) is the printer's byte
+    // 0x0C, the one code page 437 draws as U+2640.
+    std::string paged;
+    if (line.find('\f') != std::string_view::npos) {
+      for (char c : line) paged += c == '\f' ? std::string_view("\u2640") : std::string_view(&c, 1);
+      line = paged;
+    }
     std::string bytes, problem;
     if (!append_cp437(bytes, line, problem))
       fail(code::illegal_function_call, "line " + std::to_string(number) + " of the output cannot be printed: " + problem);

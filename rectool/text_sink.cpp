@@ -18,7 +18,9 @@ void DescriptorSink::write(std::string_view text) {
   }
 }
 
-FileSink::FileSink(FileSystem& files, const std::string& path) : scratch_(files, path, scratch_name(path)) {}
+// The output's name with .new may be a file of the user's, even in the data
+// directory, and two exports to one output must not share a scratch file.
+FileSink::FileSink(FileSystem& files, const std::string& path) : scratch_(files, path, "") {}
 
 void FileSink::write(std::string_view text) {
   scratch_.write(text.data(), text.size(), at_);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue.hpp"
 #include "field_editor.hpp"
 #include "record.hpp"
 #include "record_file.hpp"
@@ -16,6 +17,7 @@ struct Browser {
   int bar_row_on_return = 1;  // where the next list restart puts the bar
   std::string find_text;      // the last text looked for, for F3 and Shift+F3
   std::optional<RecordFile> file;  // reopened at every drawing of the list
+  const Template* chosen = nullptr;  // whose record file that is, as template.idx named it then
   Record record;                   // the selected record, as the list read it last
   EditorColours colours;
 };

@@ -25,6 +25,7 @@ void open_chosen_file(Console& console, Browser& b) {
   const Template& t = template_or_none(template_of(number));
   b.file.reset();
   b.file.emplace(console.files, record_file_name(t, Program::view));
+  b.chosen = &t;
 }
 
 void draw_list(Console& console, Browser& b) {

@@ -4,7 +4,6 @@
 #include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
 #include "message_box.hpp"
-#include "number_file.hpp"
 #include "record_deletion.hpp"
 
 namespace rec {
@@ -18,7 +17,8 @@ std::optional<ViewExit> run_record_delete(Console& console, Browser& b) {
   console.screen = under;
   if (answer != answer::yes) return std::nullopt;
 
-  const Template& t = template_or_none(template_of(read_template_number_whole(console.files)));
+  // The file the record was shown from, whatever template.idx names by now.
+  const Template& t = *b.chosen;
   b.file.reset();  // the record file is about to be replaced
   Deletion done = Deletion::done;
   {

@@ -271,6 +271,24 @@ TEST_F(RectoolBinary, VcardsLettersAndLabelsFromTheCommandLine) {
   r = rectool({"-t", "1", "labels", "--across", "0"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "rectool: --across 0: a page holds at least one label across\n");
+  // A letter refused is an input refused, as import's; one that cannot be read is trouble.
+  spill(dir / "unknown.txt", "Dear {{Name}}\n");
+  spill(dir / "empty.txt", "");
+  const struct {
+    const char* letter;
+    int status;
+    std::string error;
+  } letters[] = {
+      {"unknown.txt", 1, "rectool: unknown.txt:1: {{Name}} is no placeholder of template 1 (Address book): use {{keyword}}, {{1}} to {{23}} or a caption as the CSV header spells it\n"},
+      {"empty.txt", 1, "rectool: empty.txt: the template is empty: there is nothing to fill in\n"},
+      {"other", 2, "rectool: cannot read other: Is a directory\n"},
+  };
+  for (const auto& c : letters) {
+    r = rectool({"-t", "1", "format", "--template", c.letter});
+    EXPECT_EQ(r.status, c.status) << c.letter;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
+  }
 
   // To the printer recview prints to: here a file, appended to.
   spill(dir / "paper", "");

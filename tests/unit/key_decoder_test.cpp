@@ -66,6 +66,8 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"Ctrl+End", "\x1b[1;5F", ext(scan::ctrl_end)},
       {"Ctrl+End (rxvt)", "\x1b[8^", ext(scan::ctrl_end)},
       {"Shift+F6", "\x1b[17;2~", ext(scan::shift_f6)},
+      {"Shift+F3", "\x1b[1;2R", ext(scan::shift_f3)},
+      {"Shift+F3 (Linux console, rxvt)", "\x1b[25~", ext(scan::shift_f3)},
       {"Alt+R", "\x1br", ext(scan::alt_r)},
       {"Alt+O", "\x1bo", ext(scan::alt_o)},
       {"Shift+Tab", "\x1b[Z", ext(scan::shift_tab)},

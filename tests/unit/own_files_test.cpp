@@ -108,6 +108,13 @@ TEST(OwnFiles, NoLinkOrNameMakesAProgramWriteAFileItDoesNotMean) {
        },
        Guarded::records},
       {"-o the counter file", none, export_to("QKBook.idx"), Guarded::counter},
+      {"-o beside a file of the user's named as the output with .new",
+       [](Setting& s) { s.h.write_file("out.csv.new", "keep me too"); },
+       [](Setting& s) {
+         EXPECT_EQ(s.export_to("out.csv"), 0) << s.failure;
+         EXPECT_EQ(s.h.read_file("out.csv.new"), "keep me too");
+       },
+       Guarded::records},
       {"-o template.idx by another path", none,
        [](Setting& s) { EXPECT_EQ(s.export_to((s.h.dir() / "." / "TEMPLATE.IDX").string()), -1); }, Guarded::index},
   };

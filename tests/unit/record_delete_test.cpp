@@ -156,6 +156,34 @@ TEST(RecordDelete, ARecordChangedByAnotherProgramIsNotDeleted) {
   EXPECT_FALSE(h.exists("QKaddr.del"));
 }
 
+// A second menu chooses another template while the record is shown: the
+// delete is in the file it was shown from, even where the other template's
+// file holds the same bytes at that number.
+TEST(RecordDelete, TheRecordIsDeletedFromTheFileItWasShownFrom) {
+  HeadlessConsole h;
+  h.write_file("template.idx", "1\n");
+  h.write_file("QKaddr.dat", records(kThree));
+  h.write_file("qkbook.dat", records(kThree));
+  h.press(enter).press(del);
+  struct SwitchingKeys final : Keyboard {
+    HeadlessConsole& h;
+    explicit SwitchingKeys(HeadlessConsole& console) : h(console) {}
+    std::optional<Key> poll() override { return h.keys.poll(); }
+    Key wait_key() override {
+      if (h.keys.keys.empty() && h.read_file("template.idx") == "1\n") {
+        h.write_file("template.idx", "2\n");
+        return Key::plain('y');
+      }
+      return h.keys.wait_key();
+    }
+  } keys(h);
+  Console console = with_keyboard(h.console, keys);
+  EXPECT_THROW(run_recview(console), InputEnded);
+  EXPECT_EQ(h.read_file("QKaddr.dat"), records({"Baker", "Clark"}));
+  EXPECT_EQ(h.read_file("qkbook.dat"), records(kThree));
+  EXPECT_FALSE(h.exists("QKbook.del"));
+}
+
 TEST(RecordDelete, WaitsForTheLockWithTheNoticeOrGivesUpOnEsc) {
   {
     ViewRun run(kThree, {enter, del, Key::plain('y'), esc, Key::plain('k')});

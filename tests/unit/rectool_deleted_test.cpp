@@ -8,6 +8,7 @@
 
 #include "data_lock.hpp"
 #include "deleted_records.hpp"
+#include "record.hpp"
 #include "rectool_fixture.hpp"
 
 using namespace rec;
@@ -69,6 +70,18 @@ TEST_F(RectoolDeleted, NumbersPastTheEndChangeNothing) {
   EXPECT_EQ(h.read_file("qkbook.dat"), books({"Emma", "Dracula", "Ulysses"}));
   EXPECT_FALSE(h.exists("QKbook.del"));
   EXPECT_EQ(h.read_file("QKBook.idx"), " 3 \r\n");
+}
+
+TEST_F(RectoolDeleted, NoUndeletePastTheLastRecordNumber) {
+  // Record 32768 would be out of every screen's reach, as an import refuses.
+  del(1);
+  const std::string full = std::string(static_cast<size_t>(kLargestRecordNumber) * kRecordSize, 'x');
+  h.write_file("qkbook.dat", full);
+  Outcome o = undel(1);
+  EXPECT_EQ(o.error, "qkbook.dat already holds record 32767, the last a record number reaches; nothing was changed");
+  EXPECT_TRUE(h.read_file("qkbook.dat") == full);  // not EXPECT_EQ: 31 MB on a failure
+  EXPECT_EQ(h.read_file("QKbook.del"), books({"Emma"}));
+  EXPECT_EQ(h.read_file("QKBook.idx"), " 2 \r\n");
 }
 
 TEST_F(RectoolDeleted, CheckShowsTheDelFileAndExportImportReadIt) {

@@ -51,7 +51,7 @@ TEST_F(RectoolExport, AnEmptyFileGivesAnEmptyArrayOrJustTheHeader) {
 
 TEST_F(RectoolExport, AMissingOrDirectoryRecordFileIsAnErrorAndNothingIsCreated) {
   Outcome o = export_as(DataFormat::csv);
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.error, "no record file QKbook.dat here for template 2 (Books)");
   EXPECT_FALSE(h.exists("QKbook.dat"));
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
@@ -103,7 +103,7 @@ TEST_F(RectoolExport, TheTemplateComesFromTemplateIdxUnlessGiven) {
     std::filesystem::remove(h.dir() / "template.idx");
     if (c.index) h.write_file("template.idx", c.index);
     o = run([&](Streams s) { return run_export(h.files, c.given, DataFormat::csv, "", s); });
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.error, c.error);
   }
 }

@@ -50,7 +50,7 @@ TEST_F(RectoolFind, NothingFoundIsStatusOneAndNoMatchRunsAcrossTwoFields) {
 
 TEST_F(RectoolFind, TextWithoutACodePage437FormIsAnError) {
   const Outcome o = find("\u20AC");
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.error, "the text to find: character 1, '\u20AC' (U+20AC), has no code page 437 form");
 }
 
@@ -72,7 +72,7 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
   std::filesystem::create_directory(h.dir() / "qkvend.dat");
   h.write_file("qkcust.dat", "");
   std::filesystem::resize_file(h.dir() / "qkcust.dat", 32768 * 945);  // one record past the largest
-  h.write_file("QKcust.idx", "32768");
+  h.write_file("QKcust.idx", "32767");
   h.write_file("template.idx", "14");
   const std::string before = h.read_file("qkbook.dat");
 
@@ -90,7 +90,8 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
             "ok       template 6 (Stamps): qkstamp.dat holds 0 records; qkstamp.idx holds 0\n"
             "PROBLEM  template 7 (Vendors): cannot read qkvend.dat: Is a directory\n"
             "PROBLEM  template 8 (Customers): qkcust.dat holds 32768 records; more than the 32767 records the programs "
-            "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32768\n"
+            "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32767, below the record "
+            "count: the entry program adds no more records to this file\n"
             "PROBLEM  template.idx holds 14, not a template number (1 to 13): the programs fall back on template 13\n");
   EXPECT_EQ(h.read_file("qkbook.dat"), before) << "check changes nothing";
   EXPECT_FALSE(h.exists("QKnone.dat"));

@@ -30,7 +30,7 @@ class ToolDir : public ::testing::Test {
     try {
       o.status = command(Streams{out, notices});
     } catch (const Failure& f) {
-      o.status = 1;
+      o.status = status_of_failure(std::current_exception());
       o.error = f.what();
     }
     o.out = out.text;

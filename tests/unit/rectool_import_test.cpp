@@ -148,7 +148,7 @@ TEST_F(RectoolImport, ExactlyFullSlotsAreAccepted) {
 TEST_F(RectoolImport, ARecordFileEndingInATrailingPieceIsNotAppendedTo) {
   h.write_file("qkbook.dat", kOld + "partial");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.error.find("qkbook.dat ends in a trailing piece of 7 bytes"), std::string::npos) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + "partial");
 }
@@ -157,7 +157,7 @@ TEST_F(RectoolImport, ARecordFileThatIsADirectoryIsRefused) {
   std::filesystem::remove(h.dir() / "qkbook.dat");
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
   EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
 }
@@ -171,7 +171,7 @@ TEST_F(RectoolImport, AWriteCutShortLeavesBothFilesAsTheyWere) {
       h.files.arm_kind(FileCall::pwrite, nth, err);
       h.files.partial_writes = true;
       const Outcome o = import_text("in.csv", text);
-      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.status, 2);
       EXPECT_TRUE(h.files.failed) << nth;
       EXPECT_NE(o.error.find("cannot write qkbook.dat.new"), std::string::npos) << o.error;
       expect_untouched();
@@ -180,7 +180,7 @@ TEST_F(RectoolImport, AWriteCutShortLeavesBothFilesAsTheyWere) {
   for (FileCall call : {FileCall::fsync, FileCall::rename}) {
     h.files.arm_kind(call, 1, EIO);
     const Outcome o = import_text("in.csv", text);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 2);
     expect_untouched();
   }
   h.files.arm(0, 0);
@@ -237,6 +237,7 @@ TEST_F(RectoolImport, AnInputLargerThanAnyImportIsRefusedAfterReadingThatMuch) {
   h.write_file("huge.csv", "");
   std::filesystem::resize_file(h.dir() / "huge.csv", kLargestImport + 1);
   const Outcome o = run([&](Streams s) { return run_import(h.files, 2, std::nullopt, "huge.csv", "huge.csv", s); });
+  EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.error.find("huge.csv is larger than any import that can succeed"), std::string::npos) << o.error;
   expect_untouched();
 }
@@ -245,7 +246,7 @@ TEST_F(RectoolImport, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold)
   h.files.arm_kind(FileCall::rename, 2, EIO);  // the record file's rename goes through
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
   h.files.arm(0, 0);
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.error.find("1 record was appended to qkbook.dat, but QKBook.idx still holds the count from "
                          "before: set it to 3"),
             std::string::npos)

@@ -38,6 +38,13 @@ TEST_F(RectoolLetters, EveryKindOfPlaceholderIsFilledOncePerRecordTrimmed) {
             "Dear Ann Archer (Archer),\n1 Long Lane|Leeds|\n"
             "Dear Bob Baker-Fortescue-Smythe (Baker),\n2 High Street||\n"
             "Dear  Cy (Cy),\n3 Short Road|York|\n");
+  // A caption with a blank before its colon, without the colon.
+  std::vector<std::string> article(13);
+  article[12] = "On rust";
+  h.write_file("qkmaga.dat", record_bytes("m", article));
+  h.write_file("letter.txt", "{{Description}}|{{Description :}}\n");
+  const Outcome magazine = run([&](Streams s) { return run_format(h.files, 3, "letter.txt", "letter.txt", std::nullopt, nullptr, s); });
+  EXPECT_EQ(magazine.out, "On rust|On rust\n") << magazine.error;
 }
 
 TEST_F(RectoolLetters, MatchPicksTheRecordsFindListsForExportLettersAndLabels) {
@@ -79,10 +86,11 @@ TEST_F(RectoolLetters, LabelsLaidOutAcrossThePage) {
 
 TEST_F(RectoolLetters, PrintingSendsTheLinesInTheCodePageAndStopsBeforeWhatItCannotPrint) {
   h.write_file("QKaddr.dat", record_bytes("Caf\x82"));
-  Outcome o = format("{{keyword}} \u00E9\r\nline 2\n", std::nullopt, &h.printer);
+  // The form feed that ends a letter to begin the next on a new page.
+  Outcome o = format("{{keyword}} \u00E9\r\nline 2\n\f", std::nullopt, &h.printer);
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(h.printer.bytes, "Caf\x82 \x82\r\nline 2\r\n");
+  EXPECT_EQ(h.printer.bytes, "Caf\x82 \x82\r\nline 2\r\n\f\r\n");
   h.printer.bytes.clear();
   h.printer.opened = false;
   o = format("{{keyword}}\n\u4E2D\n", std::nullopt, &h.printer);
@@ -96,7 +104,7 @@ TEST_F(RectoolLetters, BadLettersAndLayoutsAreErrorsBeforeAnyOutput) {
             "a caption as the CSV header spells it");
   EXPECT_EQ(format("ok {{1}}\n\nthen {{24}}\n").error.substr(0, 26), "letter.txt:3: {{24}} is no");
   EXPECT_EQ(format("{{1}}\n{{2\n}}\n").error, "letter.txt:2: a {{ without its }} on the same line");
-  EXPECT_EQ(format("").error, "the template letter.txt is empty: there is nothing to fill in");
+  EXPECT_EQ(format("").error, "letter.txt: the template is empty: there is nothing to fill in");
   std::filesystem::create_directory(h.dir() / "folder");
   const Outcome folder = run([&](Streams s) { return run_format(h.files, 1, "folder", "folder", std::nullopt, nullptr, s); });
   EXPECT_EQ(folder.error, "cannot read folder: Is a directory");
