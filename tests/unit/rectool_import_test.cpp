@@ -280,7 +280,11 @@ std::string read_through(ImportInput& input, DataFormat format, int t) {
 TEST_F(RectoolImport, WhereThePiecesOfTheInputEndChangesNothing) {
   std::string fields23 = "\"\"", many_rows = books_header() + "\r\n";
   for (int i = 1; i < 23; ++i) fields23 += ",\"\\u00e9\"";
-  for (int i = 0; i < 300; ++i) many_rows += csv_row("k" + std::to_string(i), {"\"a,\"\"b\"", "x"}) + "\n";
+  for (int i = 0; i < 300; ++i) {
+    std::string keyword(1, 'k');  // "k" + to_string trips GCC 12's false -Wrestrict
+    keyword += std::to_string(i);
+    many_rows += csv_row(keyword, {"\"a,\"\"b\"", "x"}) + "\n";
+  }
   const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\n Smith\r\nNOTE;QUOTED-PRINTABLE:one=\r\n two=C3=A9\r\n";
   struct Case {
     DataFormat format;
