@@ -38,6 +38,12 @@ class ImportInput {
   // the rest; false, with nothing more held, at the end of the input. What
   // held() showed before may have moved.
   bool more(size_t used);
+  // Whether rewind() can start the input again: not for standard input.
+  bool rewindable() const { return !files_ || !standard_input_; }
+  void rewind() {
+    begin_ = read_ = 0;
+    end_ = files_ ? 0 : text_.size();
+  }
 
  private:
   const char* base() const { return files_ ? buffer_.data() : text_.data(); }

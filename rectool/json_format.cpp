@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cp437_text.hpp"
+#include "json_export_shape.hpp"
 
 namespace rec::tool {
 
@@ -134,8 +135,9 @@ using Json = nlohmann::json;
 
 class RecordEvents final : public nlohmann::json_sax<Json> {
  public:
-  RecordEvents(JsonCursor& cursor, const std::string& file, RecordSink& sink)
-      : cursor_(cursor), file_(file), sink_(sink) {}
+  // The first skip records are read and checked, not handed on.
+  RecordEvents(JsonCursor& cursor, const std::string& file, RecordSink& sink, long skip)
+      : cursor_(cursor), file_(file), sink_(sink), skip_(skip) {}
 
   bool null() override { return scalar("null"); }
   bool boolean(bool) override { return scalar("true or false"); }
@@ -184,7 +186,8 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
     value_start();
     if (!seen_keyword_) refuse(record_.place, "the record has no \"keyword\"");
     if (!seen_fields_) refuse(record_.place, "the record has no \"fields\"");
-    sink_.take(record_);
+    if (skip_ > 0) --skip_;
+    else sink_.take(record_);
     state_ = State::records;
     return done();
   }
@@ -304,6 +307,7 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
   JsonCursor& cursor_;
   const std::string& file_;
   RecordSink& sink_;
+  long skip_;
   size_t last_end_ = 0;
   Counted counted_, anchor_;
 
@@ -317,6 +321,13 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 }  // namespace
 
 void read_json(ImportInput& input, const std::string& file_name, RecordSink& sink) {
+  // What export writes is read without the library; anything else is read
+  // again from the start by the library, which alone tells its faults.
+  long delivered = 0;
+  if (input.rewindable()) {
+    if (read_export_shaped_json(input, sink, delivered)) return;
+    input.rewind();
+  }
   while (input.held().size() < 3 && input.more(0)) {
   }
   if (input.held().starts_with("\xEF\xBB\xBF")) input.more(3);
@@ -327,7 +338,7 @@ void read_json(ImportInput& input, const std::string& file_name, RecordSink& sin
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
   }
   JsonCursor cursor(input);
-  RecordEvents events(cursor, file_name, sink);
+  RecordEvents events(cursor, file_name, sink, delivered);
   Json::sax_parse(JsonChars(&cursor), JsonChars(), &events);
 }
 

@@ -103,6 +103,7 @@ TEST_F(RectoolImport, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     for (int i = 1; i < 23; ++i) s += ",\"\"";
     return s;
   }();
+  const std::string exported = "{\"record\":1,\"keyword\":\"k\",\"fields\":[" + fields23 + "]}";
   struct Case {
     std::string name, text, message;
   } cases[] = {
@@ -130,6 +131,14 @@ TEST_F(RectoolImport, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
       {"in.json", "[{\"keyword\": \"k\",\n \"fields\": [tru]}]",
        "in.json:2:16: malformed JSON: syntax error while parsing value - invalid literal; last read: '\"fields\": [tru]'"},
       {"in.json", "[{\"keyword\": \"k\"", "in.json:1:16: malformed JSON: syntax error while parsing object - unexpected end of input; expected '}'"},
+      // Behind records of the shape export writes, read without the library.
+      {"in.json", "[" + exported + ",\n{\"record\":01,\"keyword\":\"k\",\"fields\":[" + fields23 + "]}]",
+       "in.json:2:13: malformed JSON: syntax error while parsing object - unexpected number literal; expected '}'"},
+      {"in.json", "[" + exported + ",\n {\"keyword\":\"k\",\"fields\":[\"\\u00e9" + std::string(40, 'x') + "\"" + fields23.substr(2) + "]}]",
+       "in.json:2:27: field 1 (Author:): 41 characters, but it holds at most 40"},
+      {"in.json", "[" + exported + "]\nx",
+       "in.json:2:1: malformed JSON: syntax error while parsing value - invalid literal; last read: '\"\"]}]<U+000A>x'; "
+       "expected end of input"},
   };
   for (const auto& c : cases) {
     const Outcome o = import_text(c.name, c.text);
@@ -313,4 +322,15 @@ TEST_F(RectoolImport, WhereThePiecesOfTheInputEndChangesNothing) {
       EXPECT_EQ(read_through(input, c.format, c.t), expected) << "pieces of " << piece << " bytes: " << c.text;
     }
   }
+}
+
+// Behind records of the shape export writes, one of another shape: the
+// library reads the file again from the start, and each record comes once.
+TEST_F(RectoolImport, ARecordOfAnotherShapeBehindExportedOnesIsReadToo) {
+  std::string fields = "\"x\"";
+  for (int i = 1; i < 23; ++i) fields += ",\"\"";
+  const Outcome o = import_text("in.json", "[{\"record\":1,\"keyword\":\"a\",\"fields\":[" + fields +
+                                               "]},\n{\"fields\":[" + fields + "], \"keyword\":\"b\"}]");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a", {"x"}) + record_bytes("b", {"x"}));
 }
