@@ -38,7 +38,8 @@ class ImportInput {
   // the rest; false, with nothing more held, at the end of the input. What
   // held() showed before may have moved.
   bool more(size_t used);
-  // Whether rewind() can start the input again: not for standard input.
+  // Whether rewind() can start the input again from its first byte: not
+  // for standard input, which may be a pipe.
   bool rewindable() const { return !files_ || !standard_input_; }
   void rewind() {
     begin_ = read_ = 0;
