@@ -59,7 +59,7 @@ class RecordBuilder final : public RecordSink {
 // takes the record file's place: a crash leaves one or the other, whole.
 void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
                            const std::vector<std::string>& added) {
-  ScratchFile scratch(files, target, import_temp_name(target));
+  ScratchFile scratch(files, target, scratch_name(target));
   off_t at = 0;
   if (old) {
     std::vector<char> buffer(static_cast<size_t>(kRecordSize) * 1024);
@@ -89,8 +89,6 @@ void refuse_past_largest(const std::string& record_file, long before, long added
 }
 
 }  // namespace
-
-std::string import_temp_name(const std::string& record_file) { return record_file + ".new"; }
 
 ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
   RecordBuilder builder(t, input_name);

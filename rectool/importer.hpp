@@ -45,7 +45,4 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name);
 
-// The temporary file the replacement of a record file is written to.
-std::string import_temp_name(const std::string& record_file);
-
 }  // namespace rec::tool

@@ -9,6 +9,7 @@
 #include "import_input.hpp"
 #include "importer.hpp"
 #include "rectool_fixture.hpp"
+#include "scratch_file.hpp"
 
 using namespace rec;
 using namespace rec::tool;
@@ -29,7 +30,7 @@ class RectoolImport : public ToolDir {
   void expect_untouched() {
     EXPECT_EQ(h.read_file("qkbook.dat"), kOld);
     EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
-    EXPECT_FALSE(h.exists(import_temp_name("qkbook.dat")));
+    EXPECT_FALSE(h.exists(scratch_name("qkbook.dat")));
   }
   static std::string counter_line(long n) { return " " + std::to_string(n) + " \r\n"; }
 };
@@ -206,7 +207,7 @@ TEST_F(RectoolImport, NoRecordPastTheLargestRecordNumber) {
                      "can reach; nothing was imported");
   EXPECT_EQ(std::filesystem::file_size(h.dir() / "qkbook.dat"), 32766u * 945);
   EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
-  EXPECT_FALSE(h.exists(import_temp_name("qkbook.dat")));
+  EXPECT_FALSE(h.exists(scratch_name("qkbook.dat")));
 
   o = import_text("in.csv", books_header() + "\n" + csv_row("k") + "\n");
   ASSERT_FALSE(o.failed()) << o.error;
