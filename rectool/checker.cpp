@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "catalogue.hpp"
 #include "counter_file.hpp"

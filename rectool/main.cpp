@@ -5,10 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 
 #include "commands.hpp"
 #include "deleted_records.hpp"

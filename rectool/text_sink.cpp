@@ -1,6 +1,5 @@
 #include "text_sink.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
