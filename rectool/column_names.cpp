@@ -1,6 +1,8 @@
 #include "column_names.hpp"
 
-#include <string_view>
+#include <charconv>
+
+#include "record.hpp"
 
 namespace rec::tool {
 
@@ -16,6 +18,14 @@ std::string column_name(const Template& t, int slot) {
   if (slot == 0) return "keyword";
   std::string caption = caption_of(t.labels[static_cast<size_t>(slot - 1)]);
   return caption.empty() ? "field " + std::to_string(slot) : caption;
+}
+
+int slot_number(std::string_view name) {
+  if (name == "keyword") return 0;
+  int n = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
+  if (error != std::errc() || end != name.data() + name.size()) return -1;
+  return n >= 1 && n <= kFieldCount ? n : -1;
 }
 
 std::string slot_description(const Template& t, int slot) {

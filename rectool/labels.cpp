@@ -1,7 +1,6 @@
 #include "labels.hpp"
 
-#include <charconv>
-
+#include "column_names.hpp"
 #include "cp437_text.hpp"
 #include "error.hpp"
 #include "record.hpp"
@@ -24,10 +23,8 @@ const char* default_fields(const Template& t) {
 [[noreturn]] void refuse(const std::string& what) { fail(code::illegal_function_call, what); }
 
 int slot_of(std::string_view item, std::string_view list) {
-  if (item == "keyword") return 0;
-  int n = 0;
-  const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), n);
-  if (error != std::errc() || end != item.data() + item.size() || n < 1 || n > kFieldCount)
+  const int n = slot_number(item);
+  if (n < 0)
     refuse("--fields " + std::string(list) + ": '" + std::string(item) +
            "' is neither a field number (1 to 23) nor keyword; fields that share a line are joined by +");
   return n;

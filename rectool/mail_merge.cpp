@@ -1,7 +1,5 @@
 #include "mail_merge.hpp"
 
-#include <charconv>
-
 #include "column_names.hpp"
 #include "error.hpp"
 #include "input_record.hpp"
@@ -19,10 +17,7 @@ std::string_view trimmed(std::string_view s) {
 
 // The slot a placeholder names, or -1.
 int slot_named(const Template& t, std::string_view name) {
-  if (name == "keyword") return 0;
-  int n = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
-  if (error == std::errc() && end == name.data() + name.size()) return n >= 1 && n <= kFieldCount ? n : -1;
+  if (const int n = slot_number(name); n >= 0) return n;
   for (int k = 1; k <= kFieldCount; ++k) {
     const std::string column = column_name(t, k);
     // Without its colon, a caption loses the blank before it too ("Description :").
