@@ -44,7 +44,8 @@ void draw_list(Console& console, Browser& b) {
     }
   }
   if (b.list_offset + kListRows > kLargestRecordNumber)
-    fail(code::overflow, "record number " + std::to_string(b.list_offset + kListRows) + " is beyond 32767");
+    fail(code::overflow, "record number " + std::to_string(b.list_offset + kListRows) + " is beyond " +
+                             std::to_string(kLargestRecordNumber));
 
   for (int i = 1; i <= kListRows; ++i) {
     const int r = b.list_offset + i;
