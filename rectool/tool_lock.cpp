@@ -1,7 +1,6 @@
 #include <string>
 
 #include "commands.hpp"
-#include "input_record.hpp"
 
 namespace rec::tool {
 
@@ -14,18 +13,6 @@ DataLock take_tool_lock(FileSystem& files, Streams streams) {
   if (!streams.wait_for_lock) throw DirectoryBusy();
   streams.notices.write("rectool: another program is writing the files; waiting for it to finish\n");
   return DataLock::wait(files);
-}
-
-int status_of_failure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const DirectoryBusy&) {
-    return kBusyStatus;
-  } catch (const ImportError&) {
-    return 1;
-  } catch (...) {
-    return 2;
-  }
 }
 
 }  // namespace rec::tool
