@@ -12,12 +12,6 @@
 #include "template_choice.hpp"
 
 namespace rec::tool {
-namespace {
-
-std::string file_of(FileSystem& files, const Template& t) { return resolve_name(files, record_file_name(t, Program::add)); }
-
-}  // namespace
-
 const Template& deleted_records_of(const Template& t) {
   struct Entry {
     std::string name;
@@ -39,32 +33,32 @@ const Template& deleted_records_of(const Template& t) {
 
 int run_deleted(FileSystem& files, std::optional<int> template_number, Streams streams) {
   const Template& deleted = deleted_records_of(choose_template(files, template_number));
-  if (!exists(files, file_of(files, deleted))) return 0;
+  if (!exists(files, record_file_of(files, deleted))) return 0;
   find_records(files, deleted, "", streams.out, streams.notices);
   return 0;
 }
 
 int run_delete(FileSystem& files, std::optional<int> template_number, long n, Streams streams) {
   const Template& t = choose_template(files, template_number);
-  const std::string records = file_of(files, t);
+  const std::string records = record_file_of(files, t);
   if (!exists(files, records)) fail(code::file_not_found, "no record file " + records + " here");
   const DataLock lock = take_tool_lock(files, streams);
   if (delete_record(files, record_file_name(t, Program::add), t.counter_file, n) != Deletion::done)
     fail(code::bad_record_number, "no record " + std::to_string(n) + " in " + records + "; nothing was changed");
   streams.out.write("deleted record " + std::to_string(n) + " of " + records + "; rectool undelete brings it back from " +
-                    file_of(files, deleted_records_of(t)) + "\n");
+                    record_file_of(files, deleted_records_of(t)) + "\n");
   return 0;
 }
 
 int run_undelete(FileSystem& files, std::optional<int> template_number, long n, Streams streams) {
   const Template& t = choose_template(files, template_number);
-  const std::string deleted = file_of(files, deleted_records_of(t));
+  const std::string deleted = record_file_of(files, deleted_records_of(t));
   const DataLock lock = take_tool_lock(files, streams);
   const std::optional<long> back = undelete_record(files, record_file_name(t, Program::add), t.counter_file, n);
   if (!back)
     fail(code::bad_record_number, "no deleted record " + std::to_string(n) + " in " + deleted + "; nothing was changed");
   streams.out.write("deleted record " + std::to_string(n) + " of " + deleted + " is record " + std::to_string(*back) +
-                    " of " + file_of(files, t) + " again; " + resolve_name(files, t.counter_file) + " set to " +
+                    " of " + record_file_of(files, t) + " again; " + resolve_name(files, t.counter_file) + " set to " +
                     std::to_string(*back) + "\n");
   return 0;
 }
