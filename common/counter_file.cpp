@@ -1,9 +1,14 @@
 #include "counter_file.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "error.hpp"
 #include "scratch_file.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
-#include "screen.hpp"
+#include "number_text.hpp"
 
 namespace rec {
 
@@ -12,6 +17,30 @@ float read_counter(FileSystem& files, const std::string& name) {
 }
 
 std::string counter_line(long n) { return number_text(n) + "\r\n"; }
+
+CounterRaise::CounterRaise(FileSystem& files, const std::string& name, long n, AfterCommit& after)
+    : files_(files), name_(resolve_name(files, name)) {
+  struct stat st {};
+  if (files_.path_status(name_, st, true) == 0) before_ = read_text_file(files_, name_);
+  else if (errno != ENOENT) fail_errno(errno, "cannot read " + name_);
+  try {
+    write_file_atomically(files_, name_, counter_line(n));
+  } catch (const DoneBut&) {
+    after.failed(std::current_exception());
+  }
+}
+
+bool CounterRaise::take_back() noexcept {
+  try {
+    if (before_) write_file_atomically(files_, name_, *before_);
+    else if (files_.unlink(name_) < 0 && errno != ENOENT) return false;
+    return true;
+  } catch (const DoneBut&) {
+    return true;  // put back, if not yet synced
+  } catch (...) {
+    return false;
+  }
+}
 
 void write_counter(FileSystem& files, const std::string& name, long n) {
   // The existing file keeps its own spelling of the name.

@@ -1,7 +1,9 @@
 #include "error_trap.hpp"
 
 #include "box.hpp"
+#include "done_but.hpp"
 #include "error.hpp"
+#include "message_box.hpp"
 
 namespace rec {
 
@@ -50,6 +52,14 @@ Ending run_trapped(Console& console, TrapStyle style, const std::function<Ending
   // plainly, once, and the program ends.
   try {
     error_box(console, error_message(code_of(failure), style));
+    // A change that stands although a later step failed: said in a box of
+    // its own, so that nobody makes it again.
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DoneBut& d) {
+      if (!d.note().empty()) message_box(console, d.note(), Buttons::ok);
+    } catch (...) {
+    }
     console.handover.start_master();
     return Ending::master();
   } catch (const InputEnded&) {

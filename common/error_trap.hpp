@@ -27,7 +27,8 @@ struct Ending {
 
 // Runs the work with the trap armed. A failure (including a failure to
 // start the menu) shows the error box, and after its key the menu is
-// started; a failure while the trap runs ends in the plain report. Returns
+// started; a failure while the trap runs ends in the plain report. A
+// DoneBut's note is shown in a message box after the error box. Returns
 // how the program ends where the menu was not started (or, in tests, once
 // it has been). Files are closed as the work unwinds, before the box.
 Ending run_trapped(Console& console, TrapStyle style, const std::function<Ending()>& work);

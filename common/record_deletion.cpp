@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
+#include "counter_check.hpp"
 #include "counter_file.hpp"
+#include "done_but.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
@@ -95,6 +97,7 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
   // the record is in both, which the undo of the first step resolves.
   const std::string deleted_name = resolve_name(files, deleted_records_name(record_file));
   const off_t deleted_before = append_deleted(files, deleted_name, record);
+  AfterCommit after;
   bool renamed = false;
   try {
     replace_file(files, records_name, renamed, [&](ScratchFile& scratch) {
@@ -103,13 +106,29 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
       records.copy(scratch, cut + kRecord, records.size(), cut);  // a trailing piece goes along
     });
   } catch (...) {
-    if (!renamed) take_back_append(files, deleted_name, deleted_before);
-    throw;
+    if (!renamed) {
+      take_back_append(files, deleted_name, deleted_before);
+      throw;
+    }
+    after.failed(std::current_exception());
   }
 
-  const std::string counter_name = resolve_name(files, counter_file);
-  if (const auto counter = counter_value(files, counter_name); counter && *counter >= static_cast<double>(n))
-    write_counter(files, counter_name, static_cast<long>(*counter) - 1);
+  // Lowered only now that the record is gone, so that a failure leaves the
+  // counter above the records, never below.
+  after.step([&] {
+    const std::string counter_name = resolve_name(files, counter_file);
+    const auto counter = counter_value(files, counter_name);
+    if (!counter || *counter < static_cast<double>(n)) return;
+    try {
+      write_counter(files, counter_name, static_cast<long>(*counter) - 1);
+    } catch (const DoneBut&) {
+      throw;
+    } catch (const Failure& f) {
+      throw Failure(f.code(), std::string(f.what()) + "; " + counter_left_above(counter_name, static_cast<float>(*counter),
+                                                                              records.count() - 1, records_name));
+    }
+  });
+  after.report("record " + std::to_string(n) + " of " + records_name + " was moved to " + deleted_name);
   return Deletion::done;
 }
 
@@ -120,16 +139,19 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
   if (n < 1 || n > deleted.count()) return std::nullopt;
   const Record record = deleted.record(n);
 
-  // First onto the end of the record file (where a trailing piece is
-  // written over, as an added record would be), then out of the .del file.
+  // First the counter up, then the record onto the end of the record file
+  // (where a trailing piece is written over, as an added record would be),
+  // then out of the .del file; each step undone when a later one fails.
   const std::string records_name = resolve_name(files, record_file);
   const RecordReader records(files, records_name, RecordReader::Absent::is_empty);
   // Past the last record number no screen reaches the record and recadd
   // adds none after it, so it stays deleted, as an import is refused.
-  if (records.count() >= kLargestRecordNumber)
-    fail(code::overflow, records_name + " already holds record " + std::to_string(kLargestRecordNumber) +
-                             ", the last a record number reaches; nothing was changed");
+  if (const std::string why = past_largest_text(records_name, records.count(), 1); !why.empty())
+    fail(code::overflow, why + "; nothing was changed");
+  const long count = records.count() + 1;
   const off_t whole = records.count() * kRecord;
+  AfterCommit after;
+  CounterRaise counter(files, counter_file, count, after);
   // Undoing the first step, from the old file still open, should the rest
   // fail; a failure here leaves the record in both files, never in neither.
   const auto put_back_records = [&] {
@@ -140,6 +162,18 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
     } catch (...) {
     }
   };
+  // A failure before the change took effect: what was done is undone, and
+  // a counter that could not be put back is named.
+  const auto undo_and_throw = [&](bool records_replaced) {
+    if (records_replaced) put_back_records();
+    if (counter.take_back()) throw;
+    try {
+      throw;
+    } catch (const Failure& f) {
+      throw Failure(f.code(), std::string(f.what()) + "; " + counter_left_above(counter.name(), static_cast<float>(count),
+                                                                              records.count(), records_name));
+    }
+  };
   bool renamed = false;
   try {
     replace_file(files, records_name, renamed, [&](ScratchFile& scratch) {
@@ -147,8 +181,8 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
       scratch.write(record.bytes.data(), record.bytes.size(), whole);
     });
   } catch (...) {
-    if (renamed) put_back_records();  // only the directory's sync failed
-    throw;
+    if (!renamed) undo_and_throw(false);
+    after.failed(std::current_exception());  // only the directory's sync failed
   }
   try {
     replace_file(files, deleted_name, renamed, [&](ScratchFile& scratch) {
@@ -157,12 +191,11 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
       deleted.copy(scratch, cut + kRecord, deleted.size(), cut);
     });
   } catch (...) {
-    if (!renamed) put_back_records();
-    throw;
+    if (!renamed) undo_and_throw(true);
+    after.failed(std::current_exception());
   }
-
-  const long count = records.count() + 1;
-  write_counter(files, counter_file, count);
+  after.report("deleted record " + std::to_string(n) + " of " + deleted_name + " is record " + std::to_string(count) +
+               " of " + records_name + " again");
   return count;
 }
 

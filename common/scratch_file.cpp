@@ -1,12 +1,18 @@
 #include "scratch_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "error.hpp"
+#include "done_but.hpp"
 #include "file_names.hpp"
+#include "scratch_registry.hpp"
 
 namespace rec {
 namespace {
@@ -53,12 +59,14 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
     }
   }
   if (fd_ < 0) fail_errno(errno, "cannot create " + scratch_);
+  held_ = hold_scratch_name(scratch_);
   // The creation mode passed through the umask; the replaced file's own
   // mode is what the user set.
   if (keep_mode && files_.change_mode(fd_, mode) < 0) {
     const int err = errno;
     files_.close(fd_);
     files_.unlink(scratch_);
+    release_scratch_name(held_);
     fail_errno(err, "cannot set the mode of " + scratch_);
   }
 }
@@ -66,6 +74,7 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
 ScratchFile::~ScratchFile() {
   if (fd_ >= 0) files_.close(fd_);
   if (!committed_) files_.unlink(scratch_);
+  release_scratch_name(held_);
 }
 
 void ScratchFile::write(const void* bytes, size_t n, off_t at) {
@@ -84,15 +93,49 @@ void ScratchFile::commit() {
   if (files_.close(fd) < 0) fail_errno(errno, "cannot close " + scratch_);
   if (files_.rename(scratch_, target_) < 0) fail_errno(errno, "cannot replace " + target_ + " by " + scratch_);
   committed_ = true;
+  release_scratch_name(held_);
+  held_ = -1;
 
   // The rename itself must reach the disk, or a crash could bring back the
-  // old file after success was reported.
+  // old file after success was reported. Failing here, the new file is in
+  // place all the same: a change made, not one refused.
+  const auto unsynced = [&](int err) {
+    throw DoneBut(code_for_errno(err), target_ + " was replaced",
+                  "its directory could not be written to disk: " + std::string(std::strerror(err)), "", err);
+  };
   const int dir = files_.open(directory_, O_RDONLY | O_DIRECTORY, 0);
-  if (dir < 0) fail_errno(errno, "cannot open the directory of " + target_);
+  if (dir < 0) unsynced(errno);
   const int synced = files_.fsync(dir);
   const int err = errno;
   files_.close(dir);
-  if (synced < 0 && err != EINVAL) fail_errno(err, "cannot write the directory of " + target_ + " to disk");
+  if (synced < 0 && err != EINVAL) unsynced(err);
+}
+
+std::vector<std::string> leftover_scratch_files(FileSystem& files) {
+  std::vector<std::string> names, out;
+  if (files.list(".", names) < 0) fail_errno(errno, "cannot list the data directory");
+  for (const std::string& name : names) {
+    if (!name.ends_with(".new") && !same_name_ignoring_case(name, kSortScratchName)) continue;
+    struct stat st {};
+    if (files.path_status(name, st, false) == 0 && !S_ISDIR(st.st_mode)) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool scratch_file_in_use(const std::string& name) {
+  // .NAME.PID.N.new: the id is the second number from the end.
+  if (!name.starts_with('.') || !name.ends_with(".new")) return false;
+  const std::string stem = name.substr(0, name.size() - 4);
+  const size_t n_dot = stem.rfind('.');
+  if (n_dot == std::string::npos || n_dot == 0) return false;
+  const size_t pid_dot = stem.rfind('.', n_dot - 1);
+  if (pid_dot == std::string::npos || pid_dot == 0) return false;
+  const std::string pid_text = stem.substr(pid_dot + 1, n_dot - pid_dot - 1);
+  if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos || pid_text.size() > 9)
+    return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
 void write_file_atomically(FileSystem& files, const std::string& name, std::string_view bytes) {

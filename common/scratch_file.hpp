@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.hpp"
 
@@ -45,7 +46,8 @@ class ScratchFile {
   // Writes all n bytes at the offset, or throws (a short write is a full disk).
   void write(const void* bytes, size_t n, off_t at);
   // Sync, close, rename over the target, sync its directory. A failure
-  // before the rename leaves the target as it was and no scratch file.
+  // before the rename leaves the target as it was and no scratch file; one
+  // after it (the directory's sync) is a DoneBut.
   void commit();
   // The rename has been made: after a failure, whether the target is the
   // new file (only the directory's sync failed) or still the old one.
@@ -57,6 +59,7 @@ class ScratchFile {
   std::string directory_;  // holding target_, for the sync after the rename
   std::string scratch_;
   int fd_ = -1;
+  int held_ = -1;  // in the registry that removes it on a signal
   bool committed_ = false;
 };
 
@@ -65,5 +68,17 @@ void write_file_atomically(FileSystem& files, const std::string& name, std::stri
 
 // The scratch name write_file_atomically uses for a file of that name.
 std::string scratch_name(const std::string& name);
+
+// The sort's scratch file, as its passes have always named it.
+inline constexpr const char* kSortScratchName = "temp.dat";
+
+// The scratch files in the data directory (NAME.new, .NAME.PID.N.new,
+// temp.dat), left by a program that was killed or lost its disk before it
+// could remove them.
+std::vector<std::string> leftover_scratch_files(FileSystem& files);
+
+// The process whose id a .NAME.PID.N.new carries still runs, so the file
+// may be in use (an export writes without the lock).
+bool scratch_file_in_use(const std::string& name);
 
 }  // namespace rec

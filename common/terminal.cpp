@@ -29,6 +29,7 @@
 #include "cp437.hpp"
 #include "error.hpp"
 #include "row_insertion.hpp"
+#include "scratch_registry.hpp"
 #include "size_notice.hpp"
 #include "video_attributes.hpp"
 
@@ -67,6 +68,7 @@ void on_resize(int) {
 }
 
 void on_terminate(int sig) {
+  remove_held_scratch_files();
   if (g_restore_length) {
     ssize_t ignored = ::write(STDOUT_FILENO, g_restore_sequence, g_restore_length);
     (void)ignored;

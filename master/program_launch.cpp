@@ -13,6 +13,7 @@
 #include "file_names.hpp"
 #include "keyboard.hpp"
 #include "number_file.hpp"
+#include "number_text.hpp"
 #include "record_count.hpp"
 #include "scratch_file.hpp"
 #include "screen.hpp"
@@ -69,8 +70,8 @@ std::optional<LaunchProblem> counter_beyond_records(FileSystem& files, const std
     return std::nullopt;
   }
   const std::optional<long> count = count_records(files, record_file).records;
-  if (!count || !check_counter(value, *count).beyond_end) return std::nullopt;
-  return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + counter_value_text(value),
+  if (!count || counter_fit(value, *count) != CounterFit::above) return std::nullopt;
+  return LaunchProblem{"COUNTER FILE " + counter + " HOLDS " + plain_number(value),
                        "BUT " + record_file + " HAS " + std::to_string(*count) + (*count == 1 ? " RECORD" : " RECORDS"),
                        "NOTHING IS ADDED; rectool check DESCRIBES IT"};
 }

@@ -1,16 +1,16 @@
 #include "entry_save.hpp"
 
+#include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "data_lock.hpp"
+#include "done_but.hpp"
 #include "error.hpp"
 #include "record_file.hpp"
 
 namespace rec {
 
 void refuse_a_full_file(const RecordFile& records) {
-  if (records.count() >= kLargestRecordNumber)
-    fail(code::overflow, records.name() + " already holds record " + std::to_string(kLargestRecordNumber) +
-                             ", the last a record number reaches");
+  refuse_past_largest(records.name(), records.count(), 1);
 }
 
 long save_new_record(Console& console, const std::string& record_file, const std::string& counter_file,
@@ -20,10 +20,28 @@ long save_new_record(Console& console, const std::string& record_file, const std
   RecordFile records(console.files, record_file);
   refuse_a_full_file(records);
   const long number = records.count() + 1;
-  records.write(number, record);
-  records.sync();
-  records.close();
-  write_counter(console.files, counter_file, number);
+  // The counter first: a failure after it leaves the counter above the
+  // records (the entry program then refuses to start), never below them
+  // (where it would write over one).
+  AfterCommit after;
+  CounterRaise counter(console.files, counter_file, number, after);
+  try {
+    records.write(number, record);
+  } catch (const Failure& f) {
+    if (counter.take_back()) throw;
+    throw Failure(f.code(), std::string(f.what()) + "; " +
+                                counter_left_above(counter.name(), static_cast<float>(number), number - 1, records.name()));
+  }
+  const std::string saved = "record " + std::to_string(number) + " was written to " + records.name();
+  try {
+    records.sync();
+  } catch (...) {
+    // Written, but perhaps not kept: only the disk knows.
+    after.failed(std::current_exception());
+    after.report(saved, "RECORD " + std::to_string(number) + " MAY NOT HAVE BEEN SAVED");
+  }
+  after.step([&] { records.close(); });
+  after.report(saved, "RECORD " + std::to_string(number) + " WAS SAVED ALL THE SAME");
   return number;
 }
 

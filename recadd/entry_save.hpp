@@ -2,10 +2,11 @@
 // Saving a new record. Another program may have written the record file
 // since the form was opened (a second form, an import, a sort), so the
 // record number is chosen at the save, under the data directory's lock:
-// the one after the records the file holds then. The record reaches the
-// disk first, the counter file second, so a failure between the two leaves
-// a record the counter does not yet name, never a counter that names a
-// record that is not there.
+// the one after the records the file holds then. The counter is raised
+// first and the record written second, so that a failure between the two
+// leaves a counter above the records (named in the report), never one below
+// them. A failure once the record is written is a DoneBut whose note tells
+// the user that the record was saved, or that it may not have been.
 #include <string>
 
 #include "console.hpp"

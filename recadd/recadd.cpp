@@ -20,16 +20,16 @@ Ending run_recadd(Console& console) {
       RecordFile records(console.files, names.record_file);
       const float counter = read_counter(console.files, names.counter_file);
       const long count = records.count();
-      const CounterCheck check = check_counter(counter, count);
-      if (check.beyond_end) {
+      if (counter_fit(counter, count) == CounterFit::above) {
         // The counter names records that are gone (the record file was
         // shortened, deleted or replaced): adding one now would leave a
         // gap or a counter that lies, so nothing is added and the menu is
         // not started; the reason goes to standard error.
         console.screen.color(0, 7);
         console.screen.clear();
-        const std::string message = beyond_end_message(resolve_name(console.files, names.counter_file), counter,
-                                                       count, records.name());
+        const std::string message =
+            counter_text(resolve_name(console.files, names.counter_file), counter, count, records.name()) +
+            "; no record was added";
         records.close();
         return Ending::quit(1, message);
       }

@@ -1,14 +1,19 @@
 #include "checker.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "catalogue.hpp"
+#include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "deleted_records.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
+#include "number_text.hpp"
+#include "scratch_file.hpp"
 #include "record_source.hpp"
 
 namespace rec::tool {
@@ -17,48 +22,72 @@ namespace {
 struct Finding {
   std::string text;
   bool problem = false;
+  bool repaired = false;
   void add(const std::string& part, bool is_problem) {
     text += (text.empty() ? "" : "; ") + part;
     problem = problem || is_problem;
   }
 };
 
-std::string number_text(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::string s = std::to_string(v);
-  while (s.back() == '0') s.pop_back();
-  return s;
-}
-
 std::string plural(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void check_counter(FileSystem& files, const Template& t, long count, Finding& f) {
+void check_counter(FileSystem& files, const Template& t, const std::string& record_file, long count, bool repair,
+                   Finding& f) {
   const std::string counter = resolve_name(files, t.counter_file);
   if (!exists(files, counter)) {
     f.add("counter file " + counter + " missing", true);
     return;
   }
-  double value;
+  float value;
   try {
     value = read_counter(files, counter);
   } catch (const Failure& e) {
     f.add("counter file " + counter + " unreadable: " + e.what(), true);
     return;
   }
-  const std::string holds = counter + " holds " + number_text(value);
-  if (value != std::floor(value)) f.add(holds + ", not a whole record number", true);
-  else if (value < static_cast<double>(count))
+  const std::string text = counter_text(counter, value, count, record_file);
+  const CounterFit fit = counter_fit(value, count);
+  if (fit == CounterFit::above && repair) {
+    try {
+      write_counter(files, counter, count);
+      f.add(text + ": set back to " + std::to_string(count), false);
+      f.repaired = true;
+    } catch (const Failure& e) {
+      f.add(text + ": cannot set it back: " + e.what(), true);
+    }
+  } else if (fit == CounterFit::above) {
+    f.add(counter_left_above(counter, value, count, record_file), true);
+  } else if (value != std::floor(value)) {
+    f.add(text + ", not a whole record number", true);
+  } else if (fit == CounterFit::lags) {
     // A file that holds the largest record number already takes no more.
-    f.add(holds + ", below the record count: the entry program " +
+    f.add(text + ": the entry program " +
               (count < kLargestRecordNumber ? "adds the next record as number " + std::to_string(count + 1) +
                                                   " and sets the counter to it"
                                             : std::string("adds no more records to this file")),
           true);
-  else if (value > static_cast<double>(count))
-    f.add(holds + ", beyond the record count: the entry program will not start", true);
-  else f.add(holds, false);
+  } else {
+    f.add(text, false);
+  }
+}
+
+// A scratch file left by a write that was stopped: the file it was to
+// replace is whole without it.
+Finding check_leftover(FileSystem& files, const std::string& name, bool repair) {
+  Finding f;
+  if (scratch_file_in_use(name)) {
+    f.add(name + ": the scratch file of a program still running", false);
+  } else if (!repair) {
+    f.add(name + ": a scratch file left by a write that was stopped; rectool check --repair removes it", true);
+  } else if (files.unlink(name) == 0 || errno == ENOENT) {
+    f.add(name + ": a scratch file left by a write that was stopped, removed", false);
+    f.repaired = true;
+  } else {
+    f.add(name + ": a scratch file left by a write that was stopped, cannot be removed: " + std::strerror(errno), true);
+  }
+  return f;
 }
 
 Finding check_template_index(FileSystem& files) {
@@ -76,7 +105,7 @@ Finding check_template_index(FileSystem& files) {
     else if (const Template* t = find_template(template_of(static_cast<float>(*first.value))))
       f.add(name + " holds " + std::to_string(t->number) + " (" + t->name + ")", false);
     else
-      f.add(name + " holds " + number_text(*first.value) +
+      f.add(name + " holds " + plain_number(*first.value) +
                 ", not a template number (1 to 13): the programs fall back on template 13",
             true);
   } catch (const Failure& e) {
@@ -103,10 +132,10 @@ Finding check_deleted_records(FileSystem& files, const Template& t, const std::s
 
 }  // namespace
 
-int check_directory(FileSystem& files, TextSink& out) {
+int check_directory(FileSystem& files, TextSink& out, bool repair) {
   int problems = 0;
   auto report = [&](const Finding& f) {
-    out.write((f.problem ? "PROBLEM  " : "ok       ") + f.text + "\n");
+    out.write((f.problem ? "PROBLEM  " : f.repaired ? "repaired " : "ok       ") + f.text + "\n");
     if (f.problem) ++problems;
   };
   int found = 0;
@@ -135,7 +164,7 @@ int check_directory(FileSystem& files, TextSink& out) {
       if (source.count() > kLargestRecordNumber)
         f.add("more than the " + std::to_string(kLargestRecordNumber) +
                   " records the programs can reach: the list shows none past it, and none can be added", true);
-      check_counter(files, t, source.count(), f);
+      check_counter(files, t, name, source.count(), repair, f);
     } catch (const Failure& e) {
       f.text += e.what();
       f.problem = true;
@@ -145,6 +174,7 @@ int check_directory(FileSystem& files, TextSink& out) {
   }
   if (found == 0) out.write("ok       no record files here\n");
   report(check_template_index(files));
+  for (const std::string& name : leftover_scratch_files(files)) report(check_leftover(files, name, repair));
   return problems;
 }
 

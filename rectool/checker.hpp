@@ -1,13 +1,16 @@
 #pragma once
-// A read-only look at the data directory: each record file, its counter
-// file and template.idx.
+// A look at the data directory: each record file, its counter file,
+// template.idx and any leftover scratch file; read only, unless asked to
+// repair what a stopped write left (the caller then holds the lock).
 #include "file_system.hpp"
 #include "text_sink.hpp"
 
 namespace rec::tool {
 
-// One line per template whose record file exists, and one for
-// template.idx. Returns the number of problems found.
-int check_directory(FileSystem& files, TextSink& out);
+// One line per template whose record file exists, one for template.idx and
+// one per leftover scratch file. With repair, the leftovers are removed and
+// a counter above its records is set back to their count. Returns the
+// number of problems found (and not repaired).
+int check_directory(FileSystem& files, TextSink& out, bool repair = false);
 
 }  // namespace rec::tool

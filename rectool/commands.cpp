@@ -91,15 +91,16 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);
   const ImportOutcome done = append_imported(files, t, records);
-  streams.notices.write(done.notices);
   std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
   if (done.appended == 0) {
-    line += "; nothing was changed";
-  } else {
-    line += " to " + done.record_file + ", which now holds " + std::to_string(done.record_count);
-    if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
+    streams.notices.write(done.notices);
+    streams.out.write(line + "; nothing was changed\n");
+    return 0;
   }
-  streams.out.write(line + "\n");
+  line += " to " + done.record_file + ", which now holds " + std::to_string(done.record_count);
+  if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
+  confirm(streams.notices, done.notices, line);
+  confirm(streams.out, line + "\n");
   return 0;
 }
 
@@ -141,6 +142,10 @@ int run_find(FileSystem& files, std::optional<int> template_number, const std::s
   return find_records(files, t, text, streams.out, streams.notices) > 0 ? 0 : 1;
 }
 
-int run_check(FileSystem& files, Streams streams) { return check_directory(files, streams.out) > 0 ? 1 : 0; }
+int run_check(FileSystem& files, Streams streams, bool repair) {
+  if (!repair) return check_directory(files, streams.out, false) > 0 ? 1 : 0;
+  const DataLock lock = take_tool_lock(files, streams);
+  return check_directory(files, streams.out, true) > 0 ? 1 : 0;
+}
 
 }  // namespace rec::tool

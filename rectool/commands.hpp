@@ -34,10 +34,20 @@ struct DirectoryBusy : Failure {
 // The exit status when the directory is busy and --no-wait was given.
 inline constexpr int kBusyStatus = 3;
 
+// The exit status of a change that was made although a step after it
+// failed (a sync, the counter, the line that tells it): never the status
+// that promises nothing changed, or the user makes the change again.
+inline constexpr int kDoneButStatus = 4;
+
 // The exit status of a command that threw, as grep's: 1 for an input the
 // import refuses (an answer about the data), kBusyStatus for the lock
-// another program holds, 2 for any other trouble.
+// another program holds, kDoneButStatus for a DoneBut, 2 for any other
+// trouble.
 int status_of_failure(const std::exception_ptr& failure);
+
+// Tells a change that has been made; a failure to tell it is a DoneBut
+// naming done (by default the text itself).
+void confirm(TextSink& sink, const std::string& text, const std::string& done = "");
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
 // With match, only the records find would list for it. With deleted, the
@@ -59,7 +69,8 @@ int run_format(FileSystem& files, std::optional<int> template_number, const std:
 // Mailing labels of the records (of match, when given), as run_format.
 int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
                const std::optional<std::string>& match, Printer* printer, Streams streams);
-// 1 when any problem is found.
-int run_check(FileSystem& files, Streams streams);
+// 1 when any problem is found. With repair, under the lock: leftover
+// scratch files removed and a counter above its records set back.
+int run_check(FileSystem& files, Streams streams, bool repair = false);
 
 }  // namespace rec::tool

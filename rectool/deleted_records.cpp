@@ -43,10 +43,12 @@ int run_delete(FileSystem& files, std::optional<int> template_number, long n, St
   const std::string records = record_file_of(files, t);
   if (!exists(files, records)) fail(code::file_not_found, "no record file " + records + " here");
   const DataLock lock = take_tool_lock(files, streams);
+  // Named before the change: once it is made, only telling it is left.
+  const std::string told = "deleted record " + std::to_string(n) + " of " + records +
+                           "; rectool undelete brings it back from " + record_file_of(files, deleted_records_of(t)) + "\n";
   if (delete_record(files, record_file_name(t, Program::add), t.counter_file, n) != Deletion::done)
     fail(code::bad_record_number, "no record " + std::to_string(n) + " in " + records + "; nothing was changed");
-  streams.out.write("deleted record " + std::to_string(n) + " of " + records + "; rectool undelete brings it back from " +
-                    record_file_of(files, deleted_records_of(t)) + "\n");
+  confirm(streams.out, told);
   return 0;
 }
 
@@ -54,12 +56,13 @@ int run_undelete(FileSystem& files, std::optional<int> template_number, long n, 
   const Template& t = choose_template(files, template_number);
   const std::string deleted = record_file_of(files, deleted_records_of(t));
   const DataLock lock = take_tool_lock(files, streams);
+  // Named before the change: once it is made, only telling it is left.
+  const std::string records = record_file_of(files, t), counter = resolve_name(files, t.counter_file);
   const std::optional<long> back = undelete_record(files, record_file_name(t, Program::add), t.counter_file, n);
   if (!back)
     fail(code::bad_record_number, "no deleted record " + std::to_string(n) + " in " + deleted + "; nothing was changed");
-  streams.out.write("deleted record " + std::to_string(n) + " of " + deleted + " is record " + std::to_string(*back) +
-                    " of " + record_file_of(files, t) + " again; " + resolve_name(files, t.counter_file) + " set to " +
-                    std::to_string(*back) + "\n");
+  confirm(streams.out, "deleted record " + std::to_string(n) + " of " + deleted + " is record " + std::to_string(*back) +
+                           " of " + records + " again; " + counter + " set to " + std::to_string(*back) + "\n");
   return 0;
 }
 

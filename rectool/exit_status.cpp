@@ -1,4 +1,5 @@
 #include "commands.hpp"
+#include "done_but.hpp"
 #include "input_record.hpp"
 
 namespace rec::tool {
@@ -8,10 +9,24 @@ int status_of_failure(const std::exception_ptr& failure) {
     std::rethrow_exception(failure);
   } catch (const DirectoryBusy&) {
     return kBusyStatus;
+  } catch (const DoneBut&) {
+    return kDoneButStatus;
   } catch (const ImportError&) {
     return 1;
   } catch (...) {
     return 2;
+  }
+}
+
+void confirm(TextSink& sink, const std::string& text, const std::string& done) {
+  try {
+    sink.write(text);
+  } catch (...) {
+    std::string told = done.empty() ? text : done;
+    while (!told.empty() && told.back() == '\n') told.pop_back();
+    AfterCommit after;
+    after.failed(std::current_exception());
+    after.report(told);
   }
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "column_names.hpp"
+#include "counter_check.hpp"
 #include "counter_file.hpp"
+#include "done_but.hpp"
 #include "cp437_text.hpp"
 #include "csv_format.hpp"
 #include "error.hpp"
@@ -80,12 +82,9 @@ void replace_with_appended(FileSystem& files, const std::string& target, const R
 
 // recview reaches no record past the largest number, and recadd adds none:
 // an import that would put records there is refused whole.
-void refuse_past_largest(const std::string& record_file, long before, long added) {
-  if (before + added <= kLargestRecordNumber) return;
-  throw ImportError(std::to_string(added) + (added == 1 ? " record" : " records") + " behind the " +
-                    std::to_string(before) + " of " + record_file + " would make " + std::to_string(before + added) +
-                    ", more than the " + std::to_string(kLargestRecordNumber) +
-                    " the programs can reach; nothing was imported");
+void refuse_past_largest_import(const std::string& record_file, long before, long added) {
+  if (const std::string why = past_largest_text(record_file, before, added); !why.empty())
+    throw ImportError(why + "; nothing was imported");
 }
 
 }  // namespace
@@ -127,21 +126,27 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
                                         " bytes, not a whole record; nothing was imported (rectool check tells more)");
     before = old->count();
   }
-  refuse_past_largest(outcome.record_file, before, records.count);
-  replace_with_appended(files, outcome.record_file, old ? &*old : nullptr, records.pieces);
-  outcome.appended = records.count;
-  outcome.record_count = before + records.count;
+  refuse_past_largest_import(outcome.record_file, before, records.count);
+  const long after_count = before + records.count;
 
-  if (!outcome.counter_file.empty()) {
-    try {
-      write_counter(files, outcome.counter_file, outcome.record_count);
-    } catch (const Failure& f) {
-      const std::string appended = outcome.appended == 1 ? "1 record was" : std::to_string(outcome.appended) + " records were";
-      throw Failure(f.code(), std::string(f.what()) + "; " + appended + " appended to " + outcome.record_file + ", but " +
-                                  outcome.counter_file + " still holds the count from before: set it to " +
-                                  std::to_string(outcome.record_count));
-    }
+  // The counter first, so that no failure leaves it below the records.
+  AfterCommit after;
+  std::optional<CounterRaise> raised;
+  if (!outcome.counter_file.empty()) raised.emplace(files, outcome.counter_file, after_count, after);
+  try {
+    replace_with_appended(files, outcome.record_file, old ? &*old : nullptr, records.pieces);
+  } catch (const DoneBut&) {
+    after.failed(std::current_exception());  // the records are in place
+  } catch (const Failure& f) {
+    if (!raised || raised->take_back()) throw;
+    throw Failure(f.code(), std::string(f.what()) + "; " + counter_left_above(outcome.counter_file,
+                                                                            static_cast<float>(after_count), before,
+                                                                            outcome.record_file));
   }
+  outcome.appended = records.count;
+  outcome.record_count = after_count;
+  after.report(std::to_string(outcome.appended) + (outcome.appended == 1 ? " record was" : " records were") +
+               " appended to " + outcome.record_file + ", which now holds " + std::to_string(after_count));
   return outcome;
 }
 

@@ -34,7 +34,7 @@ record file's name with .del for .dat), deleted lists that file, undelete N
 moves one back to the end of the record file. export and import --deleted
 work on the .del file.
 
-The commands that write (import, delete, undelete) wait while another program
+The commands that write (import, delete, undelete, check --repair) wait while another program
 writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
@@ -44,7 +44,9 @@ Exit status, as grep's: 0 done (find: something matched; check: no problem);
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
-changed).)";
+changed); 4 done, but: the change was made, and a step after it failed (a
+sync, the counter file, the line telling it), told on standard error; a
+counter left above its records is set back by check --repair.)";
 
 // A wrong command line, as any other trouble; 1 is an answer about the data
 // (find's "nothing matched", check's "a problem found", import's "this input
@@ -147,7 +149,11 @@ int main(int argc, char** argv) {
   auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
   undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(kRecordNumber);
 
-  auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
+  auto* check_command = app.add_subcommand(
+      "check", "report on every record file, its counter file, template.idx and leftover scratch files; changes nothing");
+  bool repair = false;
+  check_command->add_flag("--repair", repair,
+                          "remove leftover scratch files and set a counter above its records back to their count");
 
   try {
     app.parse(argc, argv);
@@ -193,7 +199,7 @@ int main(int argc, char** argv) {
     if (*delete_command) return rec::tool::run_delete(files, chosen, record_number, streams);
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
-    if (*check_command) return rec::tool::run_check(files, streams);
+    if (*check_command) return rec::tool::run_check(files, streams, repair);
   } catch (...) {
     report_failure();
     return rec::tool::status_of_failure(std::current_exception());

@@ -80,7 +80,7 @@ TEST(Recadd, ACounterBeyondTheEndEndsWithALineAndWithoutTheMenu) {
   dir.write("qkvend.idx", "9\r\n");
 
   PtySession s(dir.path(), "recadd");
-  ASSERT_TRUE(s.wait_for("qkvend.idx holds 9, but QKvend.dat has 1 record")) << s.screen_dump();
+  ASSERT_TRUE(s.wait_for("qkvend.idx holds 9, above the 1 record of QKvend.dat")) << s.screen_dump();
   EXPECT_EQ(s.wait_exit(), 1);
   EXPECT_EQ(dir.master_starts(), 0);
   EXPECT_EQ(dir.read("QKvend.dat"), record("Only", "one"));

@@ -105,6 +105,7 @@ bool recadd_run(const Fault& fault, std::string& records_after, std::string& cou
   add_keys(h, "Second", "two");
   h.type("yn");
   h.type("x");  // for the error box
+  h.press(Key::plain(key::enter));  // for the box that tells a record kept, if one comes
 
   fault.arm(h.files);
   const Ending e = run_recadd(h.console);
@@ -120,10 +121,14 @@ bool recadd_run(const Fault& fault, std::string& records_after, std::string& cou
   EXPECT_NE(std::find(allowed.begin(), allowed.end(), records), allowed.end())
       << records.size() << " bytes; " << records_missing(kVendors + kFirst + kSecond, records) << " records short";
   records_missing(kVendors, records);
-  // The counter never names a record that is not there, and lags by at
-  // most the one record whose counter write failed.
+  // The counter is raised before a record is written and put back when it
+  // is not: it never names a record that is not there, nor lags behind one.
   const long count = static_cast<long>(records.size() / kRecordSize);
-  EXPECT_TRUE(counter == counter_line(count) || counter == counter_line(count - 1)) << counter;
+  EXPECT_EQ(counter, counter_line(count));
+  // A save that failed after its record was written says so after the box.
+  if (reached && box_shown(h) && records == allowed.back()) {
+    EXPECT_NE(h.text(11, 22, 38).find("RECORD 9 "), std::string::npos) << h.text(11, 22, 38);
+  }
   EXPECT_EQ(names_in(h.dir()), (std::set<std::string>{"template.idx", "QKvend.dat", "QKvend.idx"}));
   if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::standard);
   if (reached && !box_shown(h)) {
@@ -156,8 +161,10 @@ TEST(IoFaultSweep, RecaddEveryCallOfTwoSavesAndTheNextStart) {
       return r;
     });
     EXPECT_GT(reached, 20);
-    // Each of the places a run can stop was reached by some fault.
-    EXPECT_GE(outcomes.size(), 4u);
+    // Each of the places a run can stop (before the first save, between the
+    // two, after both) was reached by some fault; a counter behind its
+    // records is no longer one of them.
+    EXPECT_EQ(outcomes.size(), 3u);
   }
 }
 

@@ -132,9 +132,9 @@ TEST(OsFaults, RecviewEditBeyondAFileSizeLimitKeepsTheRecord) {
 }
 
 TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
-  // The record goes into the existing file; the counter's temporary file
-  // cannot be made. The record stays, the counter keeps its old number, and
-  // the next start appends after the record rather than over it.
+  // The counter's temporary file cannot be made, and the counter is raised
+  // before the record is written: nothing is written, and the next start
+  // appends as if the failed save had not been.
   DataDir dir;
   vendors(dir);
   dir.write("master-started", "");  // the stand-in menu could not create its log
@@ -146,7 +146,7 @@ TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
     type_and_save(s, "Kept");
     expect_box_then_master(s, dir, kGeneric);
   }
-  const std::string kept = kSeven + test::record_bytes("Kept");
+  const std::string kept = kSeven;
   EXPECT_TRUE(dir.read("QKvend.dat") == kept);
   EXPECT_EQ(dir.read("QKvend.idx"), " 7 \r\n");
   EXPECT_FALSE(dir.exists("QKvend.idx.new"));
@@ -158,7 +158,7 @@ TEST(OsFaults, RecaddInADirectoryThatTakesNoNewFiles) {
   again.send("n");
   EXPECT_TRUE(dir.wait_for_master(5000));
   EXPECT_TRUE(dir.read("QKvend.dat") == kept + test::record_bytes("Next"));
-  EXPECT_EQ(dir.read("QKvend.idx"), counter_line(9));
+  EXPECT_EQ(dir.read("QKvend.idx"), counter_line(8));
 }
 
 TEST(OsFaults, ARecordFileThatIsADirectory) {

@@ -71,9 +71,10 @@ void expect_recadd_files_whole(const DataDir& dir, const std::string& trial) {
   const std::string counter = dir.read("QKvend.idx");
   EXPECT_TRUE(records == kSeven || records == kSeven + kTyped) << trial << ": " << records.size() << " bytes";
   EXPECT_EQ(records.size() % kRecord, 0u) << trial << ": half a record";
-  // The counter never names a record that is not there.
-  const long count = static_cast<long>(records.size() / kRecord);
-  EXPECT_TRUE(counter == counter_line(7) || (counter == counter_line(8) && count == 8)) << trial << ": " << counter;
+  // The counter is raised before the record is written: it may name a
+  // record not yet there (the entry program then refuses to start, and
+  // check --repair sets it back), never lag behind one.
+  EXPECT_TRUE((counter == counter_line(7) && records == kSeven) || counter == counter_line(8)) << trial << ": " << counter;
   faults::figures().records_lost += records.compare(0, kSeven.size(), kSeven) == 0 ? 0 : 7;
 }
 
@@ -95,7 +96,7 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
   }
   std::mt19937 rng(6);
   std::uniform_int_distribution<long long> delay(0, save_us * 13 / 10);
-  int nothing = 0, record_only = 0, both = 0;
+  int nothing = 0, counter_only = 0, both = 0;
   for (int trial = 1, trials = rec::e2e::kill_trials(24); trial <= trials; ++trial) {
     const int sig = kSignals[trial % 3];
     DataDir dir;
@@ -112,15 +113,19 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
     EXPECT_NE(status, -1) << what;
     expect_recadd_files_whole(dir, what);
     if (sig != SIGKILL) expect_modes_restored(s);
+    // A signal that can be caught takes the scratch files with it.
+    if (sig != SIGKILL) {
+      EXPECT_FALSE(dir.exists("QKvend.idx.new")) << what;
+    }
     const bool record = dir.read("QKvend.dat") != kSeven, counter = dir.read("QKvend.idx") != " 7 \r\n";
-    nothing += !record;
-    record_only += record && !counter;
+    nothing += !counter;
+    counter_only += counter && !record;
     both += record && counter;
     ++faults::figures().kill_points;
   }
-  std::printf("[ figures  ] recadd stopped %d times in a %lld us save: %d before the record, %d between record and "
-              "counter, %d after both\n",
-              nothing + record_only + both, save_us, nothing, record_only, both);
+  std::printf("[ figures  ] recadd stopped %d times in a %lld us save: %d before the counter, %d between counter and "
+              "record, %d after both\n",
+              nothing + counter_only + both, save_us, nothing, counter_only, both);
 }
 
 TEST(Signals, RecviewStoppedAtRandomMomentsOfItsSave) {
@@ -242,7 +247,7 @@ TEST(Signals, RectoolImportStoppedAtRandomMoments) {
   }
   std::mt19937 rng(9);
   std::uniform_int_distribution<long long> delay(0, import_us * 11 / 10);
-  int old_seen = 0, records_only = 0, both = 0;
+  int old_seen = 0, counter_only = 0, both = 0;
   for (int trial = 1, trials = rec::e2e::kill_trials(15); trial <= trials; ++trial) {
     const int sig = kSignals[trial % 3];
     DataDir dir;
@@ -256,19 +261,23 @@ TEST(Signals, RectoolImportStoppedAtRandomMoments) {
     const std::string what = "trial " + std::to_string(trial) + ", " + sigabbrev_np(sig) + " after " +
                              std::to_string(wait) + " us";
     const std::string records = dir.read("QKvend.dat"), counter = dir.read("QKvend.idx");
-    // All or none of the records, and a counter that names no record not there.
+    // All or none of the records, and a counter raised before them: above
+    // the records for a moment, never behind them.
     EXPECT_TRUE(records == kSeven || records == imported) << what << ": " << records.size() << " bytes";
-    EXPECT_TRUE(counter == counter_line(7) || (counter == counter_line(7 + kImported) && records == imported))
+    EXPECT_TRUE((counter == counter_line(7) && records == kSeven) || counter == counter_line(7 + kImported))
         << what << ": " << counter;
+    if (sig != SIGKILL) {
+      EXPECT_FALSE(dir.exists("QKvend.dat.new") || dir.exists("QKvend.idx.new")) << what << ": a scratch file left";
+    }
     faults::figures().records_lost += records.compare(0, kSeven.size(), kSeven) == 0 ? 0 : 7;
-    old_seen += records == kSeven;
-    records_only += records == imported && counter == counter_line(7);
-    both += records == imported && counter != counter_line(7);
+    old_seen += counter == counter_line(7);
+    counter_only += records == kSeven && counter != counter_line(7);
+    both += records == imported;
     ++faults::figures().kill_points;
   }
-  std::printf("[ figures  ] rectool import of %d records stopped %d times in a %lld us run: %d before the new file, "
-              "%d between it and the counter, %d after both\n",
-              kImported, old_seen + records_only + both, import_us, old_seen, records_only, both);
+  std::printf("[ figures  ] rectool import of %d records stopped %d times in a %lld us run: %d before the counter, "
+              "%d between it and the new file, %d after both\n",
+              kImported, old_seen + counter_only + both, import_us, old_seen, counter_only, both);
 }
 
 TEST(Signals, TerminatedWhileWaitingForAKeyGivesTheTerminalBack) {

@@ -76,7 +76,7 @@ TEST(RecaddCounter, EveryCounterFileCase) {
         EXPECT_FALSE(run.ending->start_master);
         EXPECT_EQ(run.ending->status, 1);
         EXPECT_NE(run.ending->message.find("QKvend.idx"), std::string::npos) << run.ending->message;
-        EXPECT_NE(run.ending->message.find("QKvend.dat has " + std::to_string(c.records.value_or(0)) + " record"),
+        EXPECT_NE(run.ending->message.find("above the " + std::to_string(c.records.value_or(0)) + " record"),
                   std::string::npos)
             << run.ending->message;
         EXPECT_EQ(run.h.handover.master_starts, 0);
@@ -96,11 +96,18 @@ TEST(RecaddCounter, EveryCounterFileCase) {
   }
 }
 
-TEST(RecaddCounter, BeyondTheEndNamesTheFileItsValueAndTheCount) {
-  EXPECT_EQ(beyond_end_message("QKvend.idx", 9.0f, 7, "QKvend.dat"),
-            "QKvend.idx holds 9, but QKvend.dat has 7 records; no record was added");
-  EXPECT_EQ(beyond_end_message("QKnone.idx", 2.5f, 1, "QKnone.dat"),
-            "QKnone.idx holds 2.5, but QKnone.dat has 1 record; no record was added");
+TEST(RecaddCounter, OneWordingNamesTheFileItsValueAndTheCount) {
+  const struct {
+    float counter;
+    long count;
+    const char* text;
+  } cases[] = {
+      {9.0f, 7, "QKvend.idx holds 9, above the 7 records of QKvend.dat"},
+      {2.5f, 1, "QKvend.idx holds 2.5, above the 1 record of QKvend.dat"},
+      {3.0f, 7, "QKvend.idx holds 3, below the 7 records of QKvend.dat"},
+      {7.0f, 7, "QKvend.idx holds 7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(counter_text("QKvend.idx", c.counter, c.count, "QKvend.dat"), c.text);
 }
 
 TEST(RecaddCounter, TheCounterFileIsFoundWhateverItsCapitals) {

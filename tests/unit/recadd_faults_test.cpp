@@ -41,6 +41,7 @@ struct Faulted : RecaddRun {
   void save_with(const std::function<void()>& at_yes) {
     fill("Typed", "in the form").keys("y").keys("n");
     h.keys.keys.push_back(Key::plain('x'));  // the key for the error box, if one comes
+    h.keys.keys.push_back(Key::plain(key::enter));  // and for the box that tells a record kept
     HookedKeys hooked(h.keys, at_yes);
     Console console{h.screen, hooked, h.sound, h.printer, h.handover, h.files};
     run_on(console);
@@ -61,7 +62,7 @@ TEST(RecaddFaults, AFailureAtEveryCallOfTheSavePath) {
   const std::string later = record_bytes("Later", {"second start"});
   for (int err : {EIO, ENOSPC}) {
     bool reached_the_end = false;
-    for (int n = 1; n <= 30 && !reached_the_end; ++n) {
+    for (int n = 1; n <= 40 && !reached_the_end; ++n) {
       SCOPED_TRACE("call " + std::to_string(n) + " of the save path, errno " + std::to_string(err));
       Faulted run;
       run.save_with([&] { run.h.files.arm(n, err); });
@@ -79,9 +80,12 @@ TEST(RecaddFaults, AFailureAtEveryCallOfTheSavePath) {
       const std::string counter = run.h.read_file("QKvend.idx");
       const bool record_kept = records == kSeven + typed;
       EXPECT_TRUE(records == kSeven || record_kept) << records.size() << " bytes";
-      EXPECT_TRUE(counter == " 7 \r\n" || counter == " 8 \r\n") << counter;
-      if (counter == " 8 \r\n") {
-        EXPECT_TRUE(record_kept) << "the counter names a record that is not there";
+      // The counter is raised before the record is written and put back
+      // when it is not: never left below the records.
+      EXPECT_EQ(counter, record_kept ? " 8 \r\n" : " 7 \r\n");
+      // A record kept despite the box is told, so that nobody types it again.
+      if (box && record_kept) {
+        EXPECT_TRUE(run.h.text(11, 22, 38).find("RECORD 8 ") != std::string::npos) << run.h.row(11);
       }
       EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
 
@@ -126,18 +130,43 @@ TEST(RecaddFaults, AFileSizeLimitCutsTheWriteShortAndNothingOfItStays) {
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
 }
 
-TEST(RecaddFaults, AFailureBetweenRecordAndCounterKeepsTheRecordAndTheNextStartAppends) {
+TEST(RecaddFaults, ACounterThatCannotBeRaisedLeavesBothFilesAsTheyWere) {
   Faulted run;
   // The counter's temporary file cannot be created: the disk is full. The
-  // save opens the lock file, the record file, then that one.
+  // save opens the lock file, the record file, then that one, before the
+  // record is written.
   run.save_with([&] { run.h.files.arm_kind(test::FileCall::open, 3, ENOSPC); });
   ASSERT_TRUE(run.h.files.failed);
   EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), kSeven + record_bytes("Typed", {"in the form"}));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), kSeven);
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
 
   run.save_another();
-  EXPECT_EQ(run.h.read_file("QKvend.dat"),
-            kSeven + record_bytes("Typed", {"in the form"}) + record_bytes("Later", {"second start"}));
-  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 9 \r\n");
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), kSeven + record_bytes("Later", {"second start"}));
+  EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
+}
+
+// After the error box, a box of its own says what became of the record.
+TEST(RecaddFaults, AFailureAfterTheRecordWasWrittenSaysSoAfterTheBox) {
+  // The save syncs the counter's scratch file, the counter's directory,
+  // then the record file.
+  const struct {
+    const char* what;
+    int nth_sync;
+    std::string note;
+  } cases[] = {
+      {"the counter's directory", 2, "RECORD 8 WAS SAVED ALL THE SAME"},
+      {"the record file: the write itself in doubt", 3, "RECORD 8 MAY NOT HAVE BEEN SAVED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Faulted run;
+    run.save_with([&] { run.h.files.arm_kind(test::FileCall::fsync, c.nth_sync, EIO); });
+    ASSERT_TRUE(run.h.files.failed);
+    EXPECT_TRUE(run.error_box_says(kDeviceError)) << run.h.row(19);
+    EXPECT_EQ(run.h.text(11, 22, static_cast<int>(c.note.size())), c.note) << run.h.row(11);
+    EXPECT_EQ(run.h.read_file("QKvend.dat"), kSeven + record_bytes("Typed", {"in the form"}));
+    EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
+    EXPECT_EQ(run.h.handover.master_starts, 1);
+  }
 }

@@ -78,7 +78,8 @@ TEST_F(RectoolDeleted, NoUndeletePastTheLastRecordNumber) {
   const std::string full = std::string(static_cast<size_t>(kLargestRecordNumber) * kRecordSize, 'x');
   h.write_file("qkbook.dat", full);
   Outcome o = undel(1);
-  EXPECT_EQ(o.error, "qkbook.dat already holds record 32767, the last a record number reaches; nothing was changed");
+  EXPECT_EQ(o.error, "1 record behind the 32767 records of qkbook.dat would pass record 32767, the last a record number "
+                     "reaches; nothing was changed");
   EXPECT_TRUE(h.read_file("qkbook.dat") == full);  // not EXPECT_EQ: 31 MB on a failure
   EXPECT_EQ(h.read_file("QKbook.del"), books({"Emma"}));
   EXPECT_EQ(h.read_file("QKBook.idx"), " 2 \r\n");

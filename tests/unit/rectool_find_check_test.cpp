@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "counter_file.hpp"
 #include "rectool_fixture.hpp"
 
 using namespace rec;
@@ -81,17 +83,18 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
   EXPECT_EQ(o.out,
             "ok       template 1 (Address book): QKaddr.dat holds 2 records; QKaddr.idx holds 2\n"
             "PROBLEM  template 2 (Books): qkbook.dat holds 2 records; a trailing piece of 3 bytes; QKBook.idx holds 1, "
-            "below the record count: the entry program adds the next record as number 3 and sets the counter to it\n"
-            "PROBLEM  template 3 (Magazine articles): qkmaga.dat holds 2 records; QKmaga.idx holds 3, beyond the record "
-            "count: the entry program will not start\n"
+            "below the 2 records of qkbook.dat: the entry program adds the next record as number 3 and sets the counter "
+            "to it\n"
+            "PROBLEM  template 3 (Magazine articles): qkmaga.dat holds 2 records; QKmaga.idx holds 3, above the 2 "
+            "records of qkmaga.dat: the entry program will not start until rectool check --repair sets it back to 2\n"
             "PROBLEM  template 4 (Music cassettes and CDs): qkcaset.dat holds 2 records; counter file QKcaset.idx missing\n"
             "PROBLEM  template 5 (Coins): qkcoins.dat holds 2 records; counter file QKcoins.idx unreadable: QKcoins.idx "
             "holds no number\n"
             "ok       template 6 (Stamps): qkstamp.dat holds 0 records; qkstamp.idx holds 0\n"
             "PROBLEM  template 7 (Vendors): cannot read qkvend.dat: Is a directory\n"
             "PROBLEM  template 8 (Customers): qkcust.dat holds 32768 records; more than the 32767 records the programs "
-            "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32767, below the record "
-            "count: the entry program adds no more records to this file\n"
+            "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32767, below the 32768 "
+            "records of qkcust.dat: the entry program adds no more records to this file\n"
             "PROBLEM  template.idx holds 14, not a template number (1 to 13): the programs fall back on template 13\n");
   EXPECT_EQ(h.read_file("qkbook.dat"), before) << "check changes nothing";
   EXPECT_FALSE(h.exists("QKnone.dat"));
@@ -106,6 +109,48 @@ TEST_F(RectoolCheck, AllInOrderIsStatusZero) {
   o = check();
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "ok       no record files here\nPROBLEM  template.idx missing\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What a stopped write leaves: scratch files and a counter above the
+// records. check names them; check --repair mends them, under the lock,
+// and leaves the scratch file of a program still running.
+TEST_F(RectoolCheck, RepairRemovesLeftoverScratchFilesAndSetsACounterBack) {
+  h.write_file("template.idx", "1\r\n");
+  h.write_file("QKaddr.dat", record_bytes("a") + record_bytes("b"));
+  h.write_file("QKaddr.idx", " 3 \r\n");
+  const std::string running = ".out.csv." + std::to_string(::getpid()) + ".0.new";
+  for (const std::string name : {"QKaddr.dat.new", ".out.csv.4194305.0.new", "temp.dat", running.c_str()})
+    h.write_file(name, "partial");
+  std::filesystem::create_directory(h.dir() / "kept.new");  // not a file of ours
+
+  Outcome o = check();
+  EXPECT_EQ(o.status, 1);
+  const std::string left = ": a scratch file left by a write that was stopped; rectool check --repair removes it\n";
+  for (const std::string& line : std::vector<std::string>{
+           "PROBLEM  template 1 (Address book): QKaddr.dat holds 2 records; QKaddr.idx holds 3, above the 2 records of "
+        "QKaddr.dat: the entry program will not start until rectool check --repair sets it back to 2\n",
+        "PROBLEM  .out.csv.4194305.0.new" + left, "PROBLEM  QKaddr.dat.new" + left, "PROBLEM  temp.dat" + left,
+        "ok       " + running + ": the scratch file of a program still running\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+  EXPECT_EQ(o.out.find("kept.new"), std::string::npos);
+  EXPECT_EQ(h.read_file("QKaddr.idx"), " 3 \r\n") << "check alone changes nothing";
+
+  o = run([&](Streams s) { return run_check(h.files, s, true); });
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("repaired template 1 (Address book): QKaddr.dat holds 2 records; QKaddr.idx holds 3, above the 2 "
+                       "records of QKaddr.dat: set back to 2\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("repaired temp.dat: a scratch file left by a write that was stopped, removed\n"), std::string::npos);
+  EXPECT_EQ(h.read_file("QKaddr.idx"), counter_line(2));
+  for (const char* name : {"QKaddr.dat.new", ".out.csv.4194305.0.new", "temp.dat"}) EXPECT_FALSE(h.exists(name)) << name;
+  EXPECT_TRUE(h.exists(running));
+  EXPECT_TRUE(std::filesystem::is_directory(h.dir() / "kept.new"));
+  EXPECT_EQ(check().status, 0);
 }
 
 }  // namespace

@@ -173,17 +173,18 @@ TEST_F(RectoolImport, ARecordFileThatIsADirectoryIsRefused) {
 }
 
 // A size limit or a full disk stops the write part-way: the temporary file
-// goes, and the record file and the counter are as they were.
+// goes, and the record file and the counter are as they were. The counter
+// is written first (raised before the records follow), then the records.
 TEST_F(RectoolImport, AWriteCutShortLeavesBothFilesAsTheyWere) {
   const std::string text = books_header() + "\n" + csv_row("k") + "\n";
-  for (int nth : {1, 2}) {
+  for (const auto& [nth, scratch] : {std::pair{1, "QKBook.idx.new"}, std::pair{2, "qkbook.dat.new"}}) {
     for (int err : {EFBIG, ENOSPC}) {
       h.files.arm_kind(FileCall::pwrite, nth, err);
       h.files.partial_writes = true;
       const Outcome o = import_text("in.csv", text);
       EXPECT_EQ(o.status, 2);
       EXPECT_TRUE(h.files.failed) << nth;
-      EXPECT_NE(o.error.find("cannot write qkbook.dat.new"), std::string::npos) << o.error;
+      EXPECT_NE(o.error.find(std::string("cannot write ") + scratch), std::string::npos) << o.error;
       expect_untouched();
     }
   }
@@ -203,8 +204,8 @@ TEST_F(RectoolImport, NoRecordPastTheLargestRecordNumber) {
   std::filesystem::resize_file(h.dir() / "qkbook.dat", 32766 * 945);  // blank records, sparse on disk
   Outcome o = import_text("in.csv", two);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.error, "2 records behind the 32766 of qkbook.dat would make 32768, more than the 32767 the programs "
-                     "can reach; nothing was imported");
+  EXPECT_EQ(o.error, "2 records behind the 32766 records of qkbook.dat would pass record 32767, the last a record "
+                     "number reaches; nothing was imported");
   EXPECT_EQ(std::filesystem::file_size(h.dir() / "qkbook.dat"), 32766u * 945);
   EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
   EXPECT_FALSE(h.exists(scratch_name("qkbook.dat")));
@@ -252,17 +253,38 @@ TEST_F(RectoolImport, AnInputLargerThanAnyImportIsRefusedAfterReadingThatMuch) {
   expect_untouched();
 }
 
-TEST_F(RectoolImport, ACounterThatCannotBeSetIsReportedWithTheCountItShouldHold) {
-  h.files.arm_kind(FileCall::rename, 2, EIO);  // the record file's rename goes through
-  const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
-  h.files.arm(0, 0);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.error.find("1 record was appended to qkbook.dat, but QKBook.idx still holds the count from "
-                         "before: set it to 3"),
-            std::string::npos)
-      << o.error;
-  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("k"));
-  EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
+// The counter is raised first and the records follow: a failure before the
+// new record file is in place leaves both files as they were (the counter
+// put back), one after it is "done, but" and says what was done.
+TEST_F(RectoolImport, AFailureBeforeTheNewFileIsInPlaceChangesNothingAndOneAfterItSaysItWasDone) {
+  const struct {
+    const char* what;
+    FileCall call;
+    int nth;
+    int status;
+  } cases[] = {
+      {"the counter's rename", FileCall::rename, 1, 2},
+      {"the record file's rename, after the counter's", FileCall::rename, 2, 2},
+      {"the sync of the directory after the record file's rename", FileCall::fsync, 4, kDoneButStatus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.files.arm_kind(c.call, c.nth, EIO);
+    const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
+    h.files.arm(0, 0);
+    EXPECT_EQ(o.status, c.status) << o.error;
+    if (c.status == 2) {
+      expect_untouched();
+      continue;
+    }
+    EXPECT_EQ(o.error, "1 record was appended to qkbook.dat, which now holds 3, but its directory could not be written "
+                       "to disk: Input/output error");
+    EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("k"));
+    EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(3));
+    std::filesystem::remove(h.dir() / "qkbook.dat");
+    h.write_file("qkbook.dat", kOld);
+    h.write_file("QKBook.idx", counter_line(2));
+  }
 }
 
 }  // namespace
