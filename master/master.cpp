@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "catalogue.hpp"
-#include "error.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
 #include "menu_screen.hpp"
-#include "message_box.hpp"
-#include "number_file.hpp"
+#include "screen/message_box.hpp"
+#include "storage/number_file.hpp"
 #include "program_launch.hpp"
 
 namespace rec {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "catalogue.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
 #include "record_count.hpp"
 
 namespace rec {

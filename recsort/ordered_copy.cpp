@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "error.hpp"
-#include "record.hpp"
+#include "record/error.hpp"
+#include "record/record.hpp"
 
 namespace rec {
 namespace {

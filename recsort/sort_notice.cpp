@@ -1,6 +1,6 @@
 #include "sort_notice.hpp"
 
-#include "box.hpp"
+#include "screen/box.hpp"
 
 namespace rec {
 

@@ -1,7 +1,7 @@
 #include "end_of_file_notice.hpp"
 
-#include "box.hpp"
-#include "sound.hpp"
+#include "screen/box.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 

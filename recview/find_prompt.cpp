@@ -1,7 +1,7 @@
 #include "find_prompt.hpp"
 
-#include "box.hpp"
-#include "message_box.hpp"
+#include "screen/box.hpp"
+#include "screen/message_box.hpp"
 
 namespace rec {
 namespace {

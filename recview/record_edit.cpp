@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "data_lock.hpp"
+#include "storage/data_lock.hpp"
 #include "end_of_file_notice.hpp"
-#include "message_box.hpp"
-#include "record_form.hpp"
-#include "save_prompt.hpp"
+#include "screen/message_box.hpp"
+#include "screen/record_form.hpp"
+#include "screen/save_prompt.hpp"
 
 namespace rec {
 namespace {

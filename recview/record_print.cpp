@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "message_box.hpp"
+#include "screen/box.hpp"
+#include "screen/message_box.hpp"
 
 namespace rec {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "catalogue.hpp"
-#include "number_file.hpp"
+#include "record/catalogue.hpp"
+#include "storage/number_file.hpp"
 #include "record_delete.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
-#include "sound.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 namespace {

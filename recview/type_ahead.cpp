@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "box.hpp"
+#include "screen/box.hpp"
 
 namespace rec {
 namespace {
