@@ -8,7 +8,7 @@
 
 #include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "record/error.hpp"
 #include "storage/file_names.hpp"
 #include "ports/keyboard.hpp"

@@ -1,7 +1,7 @@
 #include "entry_save.hpp"
 
 #include "storage/counter_file.hpp"
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "record/error.hpp"
 #include "storage/record_file.hpp"
 

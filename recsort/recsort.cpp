@@ -1,7 +1,7 @@
 #include "recsort.hpp"
 
 #include "record/catalogue.hpp"
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "storage/number_file.hpp"
 #include "record_sorter.hpp"
 #include "sort_notice.hpp"

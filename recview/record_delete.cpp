@@ -1,7 +1,7 @@
 #include "record_delete.hpp"
 
 #include "record/catalogue.hpp"
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "end_of_file_notice.hpp"
 #include "screen/message_box.hpp"
 #include "storage/record_deletion.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "end_of_file_notice.hpp"
 #include "screen/message_box.hpp"
 #include "screen/record_form.hpp"

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/number_text.hpp"
+
 namespace rec {
 
 struct Cell {
@@ -68,6 +70,5 @@ class Screen {
 };
 
 std::string repeat(unsigned char ch, int n);
-std::string number_text(long long n);
 
 }  // namespace rec

@@ -3,7 +3,7 @@
 #include "storage/scratch_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
-#include "screen/screen.hpp"
+#include "record/number_text.hpp"
 
 namespace rec {
 

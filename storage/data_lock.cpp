@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include "screen/box.hpp"
 
 namespace rec {
 namespace {
@@ -39,39 +38,16 @@ DataLock DataLock::wait(FileSystem& files) {
   return std::move(*lock);
 }
 
-GaveUpWaiting::GaveUpWaiting()
-    : Failure(code::permission_denied, std::string("gave up waiting for another program's write (") + kDataLockName + ")") {}
+std::optional<DataLock> DataLock::wait_while(FileSystem& files, const std::function<bool()>& keep_waiting) {
+  for (;;) {
+    if (!keep_waiting()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (auto lock = try_take(files)) return lock;
+  }
+}
 
 DataLock::~DataLock() {
   if (fd_ >= 0) files_->close(fd_);
-}
-
-void draw_lock_notice(Screen& s) {
-  s.color(15, 4);
-  draw_box(s, {11, 20, 38, 2}, kDoubleLines);
-  s.locate(12, 21);
-  s.print(" Another program is writing the files ");
-  s.locate(13, 21);
-  s.print("  Waiting...    <Esc> to give up      ");
-}
-
-DataLock take_data_lock(Console& console) {
-  if (auto lock = DataLock::try_take(console.files)) return std::move(*lock);
-  const Screen under = console.screen;
-  draw_lock_notice(console.screen);
-  show_now(console);
-  for (;;) {
-    if (const auto pressed = console.keys.poll(); pressed && pressed->first == key::esc) {
-      console.screen = under;
-      throw GaveUpWaiting();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (auto lock = DataLock::try_take(console.files)) {
-      console.screen = under;
-      show_now(console);
-      return std::move(*lock);
-    }
-  }
 }
 
 }  // namespace rec

@@ -8,9 +8,9 @@
 //
 // The lock is the kernel's (an fcntl lock on our lock file), so it goes
 // with a process that crashes and holds on a shared (NFS) directory too.
+#include <functional>
 #include <optional>
 
-#include "screen/console.hpp"
 #include "record/error.hpp"
 #include "storage/file_system.hpp"
 
@@ -25,6 +25,10 @@ class DataLock {
   static std::optional<DataLock> try_take(FileSystem& files);
   // Waits for as long as another program holds it.
   static DataLock wait(FileSystem& files);
+  // Waits while another program holds it, asking keep_waiting before each
+  // new try (50 ms apart), so that the caller can tell its user and let
+  // them give up; nothing when keep_waiting says no.
+  static std::optional<DataLock> wait_while(FileSystem& files, const std::function<bool()>& keep_waiting);
 
   DataLock(DataLock&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
   DataLock& operator=(DataLock&&) = delete;
@@ -37,20 +41,5 @@ class DataLock {
   FileSystem* files_;
   int fd_;
 };
-
-// Esc pressed while waiting: a failure like any other (permission denied,
-// as for a file another holds), which the menu can tell apart.
-struct GaveUpWaiting : Failure {
-  GaveUpWaiting();
-};
-
-// For the screen programs: the lock, waiting while another program holds
-// it with a notice on the screen that says so. Esc gives up, which is a
-// failure (the error trap) with nothing written. The screen under the
-// notice is put back once the lock is had.
-DataLock take_data_lock(Console& console);
-
-// The notice shown meanwhile (rows 11 to 14).
-void draw_lock_notice(Screen& s);
 
 }  // namespace rec

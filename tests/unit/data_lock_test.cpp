@@ -1,4 +1,4 @@
-#include "storage/data_lock.hpp"
+#include "screen/lock_notice.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
