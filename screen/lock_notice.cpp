@@ -1,6 +1,7 @@
 #include "screen/lock_notice.hpp"
 
 #include "screen/box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 
@@ -8,7 +9,7 @@ GaveUpWaiting::GaveUpWaiting()
     : Failure(code::permission_denied, std::string("gave up waiting for another program's write (") + kDataLockName + ")") {}
 
 void draw_lock_notice(Screen& s) {
-  s.color(15, 4);
+  s.color(palette::lock_notice);
   draw_box(s, {11, 20, 38, 2}, kDoubleLines);
   s.locate(12, 21);
   s.print(" Another program is writing the files ");
