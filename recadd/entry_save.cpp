@@ -1,11 +1,12 @@
 #include "entry_save.hpp"
 
-#include "counter_check.hpp"
-#include "counter_file.hpp"
-#include "data_lock.hpp"
-#include "done_but.hpp"
-#include "error.hpp"
-#include "record_file.hpp"
+#include "storage/counter_file.hpp"
+#include "screen/lock_notice.hpp"
+#include "record/error.hpp"
+#include "storage/record_file.hpp"
+#include "storage/counter_check.hpp"
+#include "storage/data_lock.hpp"
+#include "storage/done_but.hpp"
 
 namespace rec {
 

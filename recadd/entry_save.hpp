@@ -9,9 +9,9 @@
 // the user that the record was saved, or that it may not have been.
 #include <string>
 
-#include "console.hpp"
-#include "record.hpp"
-#include "record_file.hpp"
+#include "screen/console.hpp"
+#include "record/record.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

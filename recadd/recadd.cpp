@@ -1,13 +1,14 @@
 #include "recadd.hpp"
 
-#include "counter_check.hpp"
-#include "counter_file.hpp"
+#include "storage/counter_check.hpp"
+#include "storage/counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "file_names.hpp"
-#include "message_box.hpp"
-#include "record_file.hpp"
-#include "save_prompt.hpp"
+#include "storage/file_names.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
+#include "storage/record_file.hpp"
+#include "screen/save_prompt.hpp"
 
 namespace rec {
 
@@ -25,7 +26,7 @@ Ending run_recadd(Console& console) {
         // shortened, deleted or replaced): adding one now would leave a
         // gap or a counter that lies, so nothing is added and the menu is
         // not started; the reason goes to standard error.
-        console.screen.color(0, 7);
+        console.screen.color(palette::label);
         console.screen.clear();
         const std::string message =
             counter_text(resolve_name(console.files, names.counter_file), counter, count, records.name()) +

@@ -2,16 +2,17 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "message_box.hpp"
+#include "screen/box.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 namespace {
 
 void printing_notice(Screen& s) {
-  s.color(7, 0);
+  s.color(palette::plain);
   s.clear();
-  s.color(1, 2);
+  s.color(palette::form_ground);
   draw_box(s, {5, 15, 8, 1}, kSingleLines);
   s.locate(6, 16);
   s.print("PRINTING");

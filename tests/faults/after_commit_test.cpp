@@ -7,16 +7,16 @@
 #include <functional>
 #include <string>
 
-#include "commands.hpp"
-#include "counter_check.hpp"
-#include "counter_file.hpp"
-#include "deleted_records.hpp"
-#include "done_but.hpp"
+#include "rectool/commands/commands.hpp"
+#include "storage/counter_check.hpp"
+#include "storage/counter_file.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "storage/done_but.hpp"
 #include "fault_sweep.hpp"
 #include "headless_console.hpp"
-#include "number_file.hpp"
-#include "record.hpp"
-#include "text_sink.hpp"
+#include "storage/number_file.hpp"
+#include "record/record.hpp"
+#include "rectool/commands/text_sink.hpp"
 
 using namespace rec;
 using namespace rec::test;

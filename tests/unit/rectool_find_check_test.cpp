@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "counter_file.hpp"
+#include "storage/counter_file.hpp"
 #include "rectool_fixture.hpp"
 
 using namespace rec;
