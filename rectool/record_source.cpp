@@ -22,13 +22,7 @@ bool exists(FileSystem& files, const std::string& name) {
 }
 
 RecordSource::RecordSource(FileSystem& files, const std::string& name) : files_(files), name_(name) {
-  // Opening a directory for reading succeeds, so it is recognised first.
-  const int dir = files_.open(name_, O_RDONLY | O_DIRECTORY, 0);
-  if (dir >= 0) {
-    files_.close(dir);
-    fail_errno(EISDIR, "cannot read " + name_);
-  }
-  fd_ = files_.open(name_, O_RDONLY, 0);
+  fd_ = open_data_file(files_, name_, O_RDONLY);
   if (fd_ < 0) fail_errno(errno, "cannot open " + name_);
   const off_t size = files_.size(fd_);
   if (size < 0) {
