@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -47,6 +48,8 @@ std::string what_it_is(Odd odd) {
   }
   return "";
 }
+
+void PrintTo(const OddName& o, std::ostream* out) { *out << o.name << " as " << what_it_is(o.odd); }
 
 std::string test_name(const ::testing::TestParamInfo<OddName>& info) {
   std::string name = info.param.name + "_" + what_it_is(info.param.odd);
