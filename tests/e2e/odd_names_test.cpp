@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 using namespace rec::e2e;
 namespace fs = std::filesystem;
