@@ -3,6 +3,7 @@
 #include "storage/counter_file.hpp"
 #include "screen/lock_notice.hpp"
 #include "record/error.hpp"
+#include "storage/file_names.hpp"
 #include "storage/record_file.hpp"
 #include "storage/counter_check.hpp"
 #include "storage/data_lock.hpp"
@@ -20,6 +21,8 @@ long save_new_record(Console& console, const std::string& record_file, const std
   // Opened afresh: a file replaced since the form opened is the one written.
   RecordFile records(console.files, record_file);
   refuse_a_full_file(records);
+  // A counter that cannot be written is found before the record is.
+  require_file_or_absent(console.files, resolve_name(console.files, counter_file));
   const long number = records.count() + 1;
   // The counter first: a failure after it leaves the counter above the
   // records (the entry program then refuses to start), never below them

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "record/catalogue.hpp"
-#include "storage/counter_file.hpp"
-#include "rectool/commands/deleted_records.hpp"
 #include "record/error.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "rectool/commands/record_source.hpp"
+#include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
-#include "rectool/commands/record_source.hpp"
 #include "storage/counter_check.hpp"
 #include "record/number_text.hpp"
 #include "storage/scratch_file.hpp"
@@ -176,6 +176,12 @@ int check_directory(FileSystem& files, TextSink& out, bool repair) {
   report(check_template_index(files));
   for (const std::string& name : leftover_scratch_files(files)) report(check_leftover(files, name, repair));
   return problems;
+}
+
+int run_check(FileSystem& files, Streams streams, bool repair) {
+  if (!repair) return check_directory(files, streams.out, false) > 0 ? 1 : 0;
+  const DataLock lock = take_tool_lock(files, streams);
+  return check_directory(files, streams.out, true) > 0 ? 1 : 0;
 }
 
 }  // namespace rec::tool

@@ -2,8 +2,9 @@
 // A look at the data directory: each record file, its counter file,
 // template.idx and any leftover scratch file; read only, unless asked to
 // repair what a stopped write left (the caller then holds the lock).
-#include "storage/file_system.hpp"
+#include "rectool/commands/streams.hpp"
 #include "rectool/commands/text_sink.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec::tool {
 
@@ -12,5 +13,9 @@ namespace rec::tool {
 // a counter above its records is set back to their count. Returns the
 // number of problems found (and not repaired).
 int check_directory(FileSystem& files, TextSink& out, bool repair = false);
+
+// 1 when any problem is found. With repair, under the lock: leftover
+// scratch files removed and a counter above its records set back.
+int run_check(FileSystem& files, Streams streams, bool repair = false);
 
 }  // namespace rec::tool

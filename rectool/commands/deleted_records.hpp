@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "record/catalogue.hpp"
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/streams.hpp"
 #include "storage/file_system.hpp"
 
 namespace rec::tool {
@@ -21,5 +21,8 @@ int run_deleted(FileSystem& files, std::optional<int> template_number, Streams s
 int run_delete(FileSystem& files, std::optional<int> template_number, long n, Streams streams);
 // Deleted record n moved back to the end of the record file.
 int run_undelete(FileSystem& files, std::optional<int> template_number, long n, Streams streams);
+
+// The template chosen, or with deleted its deleted records.
+const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted);
 
 }  // namespace rec::tool

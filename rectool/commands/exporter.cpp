@@ -1,38 +1,26 @@
 #include "rectool/commands/exporter.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <string>
 
-#include "rectool/formats/cp437_text.hpp"
-#include "rectool/formats/csv_format.hpp"
-#include "rectool/formats/json_format.hpp"
-#include "record/record.hpp"
+#include "record/error.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "rectool/commands/output_guard.hpp"
 #include "rectool/commands/record_source.hpp"
-#include "rectool/formats/vcard_writer.hpp"
 
 namespace rec::tool {
 namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
-std::string_view trimmed(const unsigned char* bytes, int width) {
-  int n = width;
-  while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == 0)) --n;
-  return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)};
+bool is_device_or_pipe(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return files.path_status(path, st, true) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
-
-void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
-  out += std::to_string(number);
-  std::string text;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    out += ',';
-    text.clear();
-    append_utf8(text, trimmed(bytes + Record::slot_offset(slot), Record::slot_width(slot)));
-    append_csv_cell(out, text);
-  }
-  out += "\r\n";
-}
 
 long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
                     const RecordSelection& selected) {
@@ -49,22 +37,44 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
       if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
     });
   };
-  if (format == DataFormat::csv) {
-    buffer += csv_header(t);
-    each([&](long n, const unsigned char* bytes) { append_csv_row(buffer, n, bytes); });
-  } else if (format == DataFormat::vcard) {
-    each([&](long, const unsigned char* bytes) { append_vcard(buffer, t, bytes); });
-  } else {
-    buffer += '[';
-    each([&](long n, const unsigned char* bytes) {
-      buffer += written == 0 ? "\n" : ",\n";
-      append_json_record(buffer, n, bytes);
-    });
-    buffer += written == 0 ? "]\n" : "\n]\n";
-  }
+  const FormatInfo& writer = format_info(format);
+  writer.begin(buffer, t);
+  each([&](long n, const unsigned char* bytes) { writer.record(buffer, t, n, bytes, written); });
+  writer.end(buffer, written);
   out.write(buffer);
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
   return written;
+}
+
+int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
+  const DataFormat chosen = format_for(t, out_path, format);
+  const RecordSelection selected(match);
+  require_record_file(files, t);
+  if (out_path.empty() || out_path == "-") {
+    export_records(files, t, chosen, streams.out, streams.notices, selected);
+  } else {
+    refuse_output_over_own_files(files, out_path);
+    if (is_device_or_pipe(files, out_path)) {
+      // /dev/null, a FIFO, a terminal: written to, never replaced.
+      const int fd = files.open(out_path, O_WRONLY, 0);
+      if (fd < 0) fail_errno(errno, "cannot open " + out_path);
+      DescriptorSink device(fd, out_path);
+      try {
+        export_records(files, t, chosen, device, streams.notices, selected);
+      } catch (...) {
+        files.close(fd);
+        throw;
+      }
+      if (files.close(fd) < 0) fail_errno(errno, "cannot close " + out_path);
+    } else {
+      FileSink file(files, out_path);
+      export_records(files, t, chosen, file, streams.notices, selected);
+      file.commit();
+    }
+  }
+  return 0;
 }
 
 }  // namespace rec::tool

@@ -4,17 +4,15 @@
 #include <optional>
 #include <vector>
 
-#include "rectool/formats/column_names.hpp"
-#include "storage/counter_file.hpp"
-#include "rectool/formats/cp437_text.hpp"
-#include "rectool/formats/csv_format.hpp"
 #include "record/error.hpp"
-#include "storage/file_names.hpp"
-#include "rectool/formats/input_record.hpp"
-#include "rectool/formats/json_format.hpp"
+#include "rectool/commands/deleted_records.hpp"
 #include "rectool/commands/record_source.hpp"
+#include "rectool/formats/column_names.hpp"
+#include "rectool/formats/cp437_text.hpp"
+#include "rectool/formats/input_record.hpp"
+#include "storage/counter_file.hpp"
+#include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
-#include "rectool/formats/vcard_reader.hpp"
 #include "storage/counter_check.hpp"
 #include "storage/done_but.hpp"
 
@@ -92,9 +90,7 @@ void refuse_past_largest_import(const std::string& record_file, long before, lon
 ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
   RecordBuilder builder(t, input_name);
   ImportedRecords records;
-  if (format == DataFormat::csv) read_csv(input, input_name, builder);
-  else if (format == DataFormat::json) read_json(input, input_name, builder);
-  else read_vcard(input, input_name, t, builder, records.notices);
+  format_info(format).read(input, input_name, t, builder, records.notices);
   records.pieces = std::move(builder.pieces);
   records.count = builder.count;
   return records;
@@ -111,6 +107,7 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   outcome.notices = records.notices;
   outcome.record_file = record_file_of(files, t);
   const std::string counter = resolve_name(files, t.counter_file);
+  require_file_or_absent(files, counter);  // before the records, not after them
   if (exists(files, counter)) outcome.counter_file = counter;
   if (records.count == 0) return outcome;
 
@@ -148,6 +145,31 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   after.report(std::to_string(outcome.appended) + (outcome.appended == 1 ? " record was" : " records were") +
                " appended to " + outcome.record_file + ", which now holds " + std::to_string(after_count));
   return outcome;
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
+  const DataFormat chosen = format_for(t, input_path, format);
+  // Read and checked whole before the lock, which a slow input would hold.
+  const ImportedRecords records = [&] {
+    ImportInput input(files, input_path, input_name);
+    return read_import(t, chosen, input, input_name);
+  }();
+  // From the reading of the record file to the counter's write.
+  const DataLock lock = take_tool_lock(files, streams);
+  const ImportOutcome done = append_imported(files, t, records);
+  std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
+  if (done.appended == 0) {
+    streams.notices.write(done.notices);
+    streams.out.write(line + "; nothing was changed\n");
+    return 0;
+  }
+  line += " to " + done.record_file + ", which now holds " + std::to_string(done.record_count);
+  if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
+  confirm(streams.notices, done.notices, line);
+  confirm(streams.out, line + "\n");
+  return 0;
 }
 
 }  // namespace rec::tool

@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/checker.hpp"
+#include "rectool/commands/importer.hpp"
+#include "rectool/commands/streams.hpp"
 #include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
 #include "rectool/commands/deleted_records.hpp"

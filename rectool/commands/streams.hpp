@@ -1,0 +1,48 @@
+#pragma once
+// What every command is given and gives back: where its output and notices
+// go, the lock it writes under, and its exit status.
+#include <exception>
+#include <string>
+
+#include "record/error.hpp"
+#include "rectool/commands/text_sink.hpp"
+#include "storage/data_lock.hpp"
+#include "storage/file_system.hpp"
+
+namespace rec::tool {
+
+struct Streams {
+  TextSink& out;
+  TextSink& notices;
+  // While another program writes in the data directory: wait for it (with a
+  // notice), or give up at once (--no-wait).
+  bool wait_for_lock = true;
+};
+
+// The data directory's lock for a command that writes; without waiting, a
+// lock another program holds throws DirectoryBusy.
+DataLock take_tool_lock(FileSystem& files, Streams streams);
+
+struct DirectoryBusy : Failure {
+  DirectoryBusy();
+};
+
+// The exit status when the directory is busy and --no-wait was given.
+inline constexpr int kBusyStatus = 3;
+
+// The exit status of a change that was made although a step after it
+// failed (a sync, the counter, the line that tells it): never the status
+// that promises nothing changed, or the user makes the change again.
+inline constexpr int kDoneButStatus = 4;
+
+// The exit status of a command that threw, as grep's: 1 for an input the
+// import refuses (an answer about the data), kBusyStatus for the lock
+// another program holds, kDoneButStatus for a DoneBut, 2 for any other
+// trouble.
+int status_of_failure(const std::exception_ptr& failure);
+
+// Tells a change that has been made; a failure to tell it is a DoneBut
+// naming done (by default the text itself).
+void confirm(TextSink& sink, const std::string& text, const std::string& done = "");
+
+}  // namespace rec::tool
