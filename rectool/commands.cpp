@@ -21,6 +21,7 @@
 #include "record_source.hpp"
 #include "template_choice.hpp"
 #include "vcard_mapping.hpp"
+#include "vdir_writer.hpp"
 
 namespace rec::tool {
 namespace {
@@ -47,13 +48,23 @@ const Template& records_of(FileSystem& files, std::optional<int> template_number
 }  // namespace
 
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
-               const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted) {
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted,
+               const std::string& vdir) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(out_path, format);
+  if (!vdir.empty() && format && *format != DataFormat::vcard)
+    fail(code::illegal_function_call, "--vdir writes vCards: leave out --format or give --format vcard");
+  const DataFormat chosen = vdir.empty() ? format_for(out_path, format) : DataFormat::vcard;
   if (chosen == DataFormat::vcard) require_vcard_mapping(t);
   const RecordSelection selected(match);
   require_record_file(files, t);
-  if (out_path.empty() || out_path == "-") {
+  if (!vdir.empty()) {
+    RecordSource source(files, record_file_of(files, t));
+    const VdirOutcome done = write_vdir(files, t, source, selected, vdir);
+    streams.out.write(vdir + ": " + std::to_string(done.written) + " cards written, " +
+                      std::to_string(done.unchanged) + " unchanged, " + std::to_string(done.removed) +
+                      " removed\n");
+    if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
+  } else if (out_path.empty() || out_path == "-") {
     export_records(files, t, chosen, streams.out, streams.notices, selected);
   } else {
     refuse_output_over_own_files(files, out_path);

@@ -40,25 +40,39 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
   std::string buffer;
   buffer.reserve(kFlushAt + 8192);
   long written = 0;
-  // Each selected record in turn, the buffer passed on as it fills.
+  // Each record in turn, to append when it returns true (selected), the
+  // buffer passed on as it fills.
   auto each = [&](auto&& append) {
     for_each_record(source, [&](long n, const unsigned char* bytes) {
-      if (!selected(bytes)) return;
-      append(n, bytes);
+      if (!append(n, bytes)) return;
       ++written;
       if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
     });
   };
   if (format == DataFormat::csv) {
     buffer += csv_header(t);
-    each([&](long n, const unsigned char* bytes) { append_csv_row(buffer, n, bytes); });
+    each([&](long n, const unsigned char* bytes) {
+      if (!selected(bytes)) return false;
+      append_csv_row(buffer, n, bytes);
+      return true;
+    });
   } else if (format == DataFormat::vcard) {
-    each([&](long, const unsigned char* bytes) { append_vcard(buffer, t, bytes); });
+    // Counted over every record, so that a card's UID is the same whatever
+    // --match leaves out.
+    CardUids uids(t);
+    each([&](long, const unsigned char* bytes) {
+      const std::string uid = uids.next(bytes);
+      if (!selected(bytes)) return false;
+      append_vcard(buffer, t, bytes, uid);
+      return true;
+    });
   } else {
     buffer += '[';
     each([&](long n, const unsigned char* bytes) {
+      if (!selected(bytes)) return false;
       buffer += written == 0 ? "\n" : ",\n";
       append_json_record(buffer, n, bytes);
+      return true;
     });
     buffer += written == 0 ? "]\n" : "\n]\n";
   }
