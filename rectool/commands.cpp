@@ -58,7 +58,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
   const RecordSelection selected(match);
   require_record_file(files, t);
   if (!vdir.empty()) {
-    RecordSource source(files, record_file_of(files, t));
+    RecordReader source(files, record_file_of(files, t));
     const VdirOutcome done = write_vdir(files, t, source, selected, vdir);
     streams.out.write(vdir + ": " + std::to_string(done.written) + " cards written, " +
                       std::to_string(done.unchanged) + " unchanged, " + std::to_string(done.removed) +
@@ -121,9 +121,9 @@ int run_format(FileSystem& files, std::optional<int> template_number, const std:
   const RecordSelection selected(match);
   const MergeTemplate letter(t, read_import_file(files, template_path, template_name), template_name);
   require_record_file(files, t);
-  RecordSource source(files, record_file_of(files, t));
+  RecordReader source(files, record_file_of(files, t));
   std::string text;
-  for_each_record(source, [&](long, const unsigned char* bytes) {
+  source.for_each_record([&](long, const unsigned char* bytes) {
     if (selected(bytes)) letter.fill(text, bytes);
   });
   deliver(text, {streams.out, printer});
@@ -137,8 +137,8 @@ int run_labels(FileSystem& files, std::optional<int> template_number, const Labe
   const RecordSelection selected(match);
   LabelSheet sheet(layout, label_lines(t, layout));
   require_record_file(files, t);
-  RecordSource source(files, record_file_of(files, t));
-  for_each_record(source, [&](long, const unsigned char* bytes) {
+  RecordReader source(files, record_file_of(files, t));
+  source.for_each_record([&](long, const unsigned char* bytes) {
     if (selected(bytes)) sheet.add(bytes);
   });
   deliver(sheet.finish(), {streams.out, printer});

@@ -36,14 +36,14 @@ void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
 
 long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
                     const RecordSelection& selected) {
-  RecordSource source(files, record_file_of(files, t));
+  RecordReader source(files, record_file_of(files, t));
   std::string buffer;
   buffer.reserve(kFlushAt + 8192);
   long written = 0;
   // Each record in turn, to append when it returns true (selected), the
   // buffer passed on as it fills.
   auto each = [&](auto&& append) {
-    for_each_record(source, [&](long n, const unsigned char* bytes) {
+    source.for_each_record([&](long n, const unsigned char* bytes) {
       if (!append(n, bytes)) return;
       ++written;
       if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();

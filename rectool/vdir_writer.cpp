@@ -44,14 +44,14 @@ void make_directory(FileSystem& files, const std::string& dir) {
 
 }  // namespace
 
-VdirOutcome write_vdir(FileSystem& files, const Template& t, const RecordSource& source,
+VdirOutcome write_vdir(FileSystem& files, const Template& t, const RecordReader& source,
                        const RecordSelection& selected, const std::string& dir) {
   make_directory(files, dir);
   VdirOutcome outcome;
   CardUids uids(t);
   std::unordered_set<std::string> in_file;
   std::string card;
-  for_each_record(source, [&](long, const unsigned char* bytes) {
+  source.for_each_record([&](long, const unsigned char* bytes) {
     std::string uid = uids.next(bytes);
     if (selected(bytes)) {
       card.clear();

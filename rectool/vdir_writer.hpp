@@ -21,7 +21,7 @@ struct VdirOutcome {
 // so that a syncing program sees as changed only what changed. Then removes
 // the files of dir that carry this template's UID prefix and name no record
 // of the file at all: cards another program put there are never touched.
-VdirOutcome write_vdir(FileSystem& files, const Template& t, const RecordSource& source,
+VdirOutcome write_vdir(FileSystem& files, const Template& t, const RecordReader& source,
                        const RecordSelection& selected, const std::string& dir);
 
 }  // namespace rec::tool
