@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer
   libicu-dev                      # rectool: --unmappable replace, the nearest plain form of any character
   khard sqlite3                   # rectool's end-to-end tests: real clients reading what it writes
+  radicale vdirsyncer             # rectool sync: the CardDAV server and the sync engine it is tested against
 )
 
 missing=()
