@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "key_table.hpp"
+#include "key_help.hpp"
 
 namespace rec {
 
@@ -41,7 +41,9 @@ bool all_blank(const std::string& text) { return text.find_first_not_of(' ') == 
 class Editor {
  public:
   Editor(Console& console, const EditorColours& colours, FieldTable& t)
-      : s_(console.screen), console_(console), colours_(colours), t_(t), keys_(table()) {}
+      : s_(console.screen), console_(console), colours_(colours), t_(t), keys_(table()) {
+    add_help_row(console_, keys_, true);
+  }
 
   void run() {
     s_.hide_cursor();
@@ -82,7 +84,7 @@ class Editor {
     return {
         {.keys = {}, .does = "types the character", .act = [this](Key k) { return type_key(k); }, .also = typed,
          .called = "a character"},
-        {.keys = {Key::plain(key::esc)}, .does = "leaves the form as it stands",
+        {.keys = {Key::plain(key::esc)}, .does = "leaves the editor, the texts as they stand",
          .act =
              [this](Key) {
                if (t_.escape_lock[at(current_)] != 1) return false;  // the texts stay exactly as they stand
@@ -239,7 +241,7 @@ class Editor {
   int cursor_ = 1;  // an absolute screen column inside the current field
   bool insert_ = false;
   std::string hold_;
-  const KeyTable<bool> keys_;
+  KeyTable<bool> keys_;
 };
 
 }  // namespace

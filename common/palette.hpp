@@ -27,6 +27,7 @@ inline constexpr Colours chosen_button{15, 4};
 inline constexpr Colours failure_text{10, 6};  // what the error box names
 inline constexpr Colours lock_notice{15, 4};   // another program holds the lock
 inline constexpr Colours find_box{15, 1};
+inline constexpr Colours help_keys{1, 7};     // the keys F1's box names; what they do is box_text
 inline constexpr Colours prefix_box{0, 7};     // the type-ahead's frame; its prefix is a list_bar
 inline constexpr Colours sort_notice{11, 6};
 
