@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "catalogue.hpp"
-#include "error.hpp"
-#include "key_help.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
+#include "screen/key_help.hpp"
 #include "menu_screen.hpp"
-#include "message_box.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
+#include "screen/message_box.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
 #include "program_launch.hpp"
 
 namespace rec {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "catalogue.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
+#include "screen/palette.hpp"
 #include "record_count.hpp"
 
 namespace rec {

@@ -1,9 +1,9 @@
 #include "entry_save.hpp"
 
-#include "counter_file.hpp"
-#include "data_lock.hpp"
-#include "error.hpp"
-#include "record_file.hpp"
+#include "storage/counter_file.hpp"
+#include "screen/lock_notice.hpp"
+#include "record/error.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

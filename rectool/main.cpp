@@ -7,11 +7,11 @@
 #include <csignal>
 #include <filesystem>
 
-#include "commands.hpp"
-#include "deleted_records.hpp"
-#include "device_printer.hpp"
-#include "error.hpp"
-#include "input_record.hpp"
+#include "rectool/commands/commands.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "ports/device_printer.hpp"
+#include "record/error.hpp"
+#include "rectool/formats/input_record.hpp"
 
 namespace {
 

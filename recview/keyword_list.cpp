@@ -4,16 +4,16 @@
 #include <chrono>
 #include <string>
 
-#include "box.hpp"
-#include "catalogue.hpp"
-#include "error.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
 #include "find_prompt.hpp"
-#include "key_help.hpp"
+#include "screen/key_help.hpp"
 #include "list_search.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
-#include "record_match.hpp"
-#include "sound.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
+#include "record/record_match.hpp"
+#include "ports/sound.hpp"
 #include "type_ahead.hpp"
 
 namespace rec {

@@ -3,14 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "key_help.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
+#include "record/catalogue.hpp"
+#include "screen/key_help.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
 #include "record_delete.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
-#include "sound.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 namespace {

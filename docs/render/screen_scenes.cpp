@@ -1,6 +1,6 @@
 #include "screen_scenes.hpp"
 
-#include "keyboard.hpp"
+#include "ports/keyboard.hpp"
 #include "master.hpp"
 #include "recadd.hpp"
 #include "recsort.hpp"

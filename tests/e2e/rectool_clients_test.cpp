@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rectool_binary.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 namespace fs = std::filesystem;
 using rec::e2e::RectoolBinary;

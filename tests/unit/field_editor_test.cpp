@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "field_editor.hpp"
+#include "screen/field_editor.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;

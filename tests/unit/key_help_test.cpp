@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "headless_console.hpp"
-#include "key_help.hpp"
+#include "screen/key_help.hpp"
 #include "master.hpp"
 #include "recadd.hpp"
 #include "recview.hpp"

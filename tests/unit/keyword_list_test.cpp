@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 #include "recview.hpp"
 

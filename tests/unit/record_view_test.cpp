@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "catalogue.hpp"
+#include "record/catalogue.hpp"
 #include "headless_console.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recview.hpp"
 
 using namespace rec;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cp437_text.hpp"
-#include "csv_format.hpp"
-#include "input_record.hpp"
+#include "rectool/formats/cp437_text.hpp"
+#include "rectool/formats/csv_format.hpp"
+#include "rectool/formats/input_record.hpp"
 
 using namespace rec::tool;
 

@@ -1,0 +1,66 @@
+#pragma once
+// rectool's commands, working on the current directory; each returns the
+// exit status and reports failures by throwing.
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "rectool/formats/data_format.hpp"
+#include "storage/data_lock.hpp"
+#include "record/error.hpp"
+#include "storage/file_system.hpp"
+#include "rectool/commands/labels.hpp"
+#include "ports/printer.hpp"
+#include "rectool/commands/text_sink.hpp"
+
+namespace rec::tool {
+
+struct Streams {
+  TextSink& out;
+  TextSink& notices;
+  // While another program writes in the data directory: wait for it (with a
+  // notice), or give up at once (--no-wait).
+  bool wait_for_lock = true;
+};
+
+// The data directory's lock for a command that writes; without waiting, a
+// lock another program holds throws DirectoryBusy.
+DataLock take_tool_lock(FileSystem& files, Streams streams);
+
+struct DirectoryBusy : Failure {
+  DirectoryBusy();
+};
+
+// The exit status when the directory is busy and --no-wait was given.
+inline constexpr int kBusyStatus = 3;
+
+// The exit status of a command that threw, as grep's: 1 for an input the
+// import refuses (an answer about the data), kBusyStatus for the lock
+// another program holds, 2 for any other trouble.
+int status_of_failure(const std::exception_ptr& failure);
+
+// The output goes to out_path, or to streams.out when it is "-" or empty.
+// With match, only the records find would list for it. With deleted, the
+// template's deleted records (its .del file) take the record file's place,
+// for export and import alike. With vdir (vCard only), the cards go into
+// that directory, a file each, and out_path is not used.
+int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match = std::nullopt,
+               bool deleted = false, const std::string& vdir = "");
+// input_name is how messages name the file (as the user gave it).
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted = false);
+// 1 when no record holds the text.
+int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams);
+// The letter in template_path filled once per record (of match, when
+// given), to streams.out or, with a printer, to the printer.
+int run_format(FileSystem& files, std::optional<int> template_number, const std::string& template_path,
+               const std::string& template_name, const std::optional<std::string>& match, Printer* printer,
+               Streams streams);
+// Mailing labels of the records (of match, when given), as run_format.
+int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
+               const std::optional<std::string>& match, Printer* printer, Streams streams);
+// 1 when any problem is found.
+int run_check(FileSystem& files, Streams streams);
+
+}  // namespace rec::tool
