@@ -20,7 +20,6 @@
 #include "rectool/commands/record_selection.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "rectool/commands/template_choice.hpp"
-#include "rectool/formats/vcard_mapping.hpp"
 #include "rectool/commands/vdir_writer.hpp"
 
 namespace rec::tool {
@@ -53,8 +52,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
   const Template& t = records_of(files, template_number, deleted);
   if (!vdir.empty() && format && *format != DataFormat::vcard)
     fail(code::illegal_function_call, "--vdir writes vCards: leave out --format or give --format vcard");
-  const DataFormat chosen = vdir.empty() ? format_for(out_path, format) : DataFormat::vcard;
-  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  const DataFormat chosen = format_for(t, out_path, vdir.empty() ? format : DataFormat::vcard);
   const RecordSelection selected(match);
   require_record_file(files, t);
   if (!vdir.empty()) {
@@ -92,8 +90,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(input_path, format);
-  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  const DataFormat chosen = format_for(t, input_path, format);
   // Read and checked whole before the lock, which a slow input would hold.
   const ImportedRecords records = [&] {
     ImportInput input(files, input_path, input_name);

@@ -1,11 +1,8 @@
 #include "rectool/commands/exporter.hpp"
 
+#include <optional>
 #include <string>
 
-#include "rectool/formats/cp437_text.hpp"
-#include "rectool/formats/csv_format.hpp"
-#include "rectool/formats/json_format.hpp"
-#include "record/record.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "rectool/formats/vcard_writer.hpp"
 
@@ -14,25 +11,7 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
-std::string_view trimmed(const unsigned char* bytes, int width) {
-  int n = width;
-  while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == 0)) --n;
-  return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)};
-}
-
 }  // namespace
-
-void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
-  out += std::to_string(number);
-  std::string text;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    out += ',';
-    text.clear();
-    append_utf8(text, trimmed(bytes + Record::slot_offset(slot), Record::slot_width(slot)));
-    append_csv_cell(out, text);
-  }
-  out += "\r\n";
-}
 
 long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
                     const RecordSelection& selected) {
@@ -40,42 +19,22 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
   std::string buffer;
   buffer.reserve(kFlushAt + 8192);
   long written = 0;
-  // Each record in turn, to append when it returns true (selected), the
-  // buffer passed on as it fills.
-  auto each = [&](auto&& append) {
-    source.for_each_record([&](long n, const unsigned char* bytes) {
-      if (!append(n, bytes)) return;
-      ++written;
-      if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
-    });
-  };
-  if (format == DataFormat::csv) {
-    buffer += csv_header(t);
-    each([&](long n, const unsigned char* bytes) {
-      if (!selected(bytes)) return false;
-      append_csv_row(buffer, n, bytes);
-      return true;
-    });
-  } else if (format == DataFormat::vcard) {
-    // Counted over every record, so that a card's UID is the same whatever
-    // --match leaves out.
-    CardUids uids(t);
-    each([&](long, const unsigned char* bytes) {
-      const std::string uid = uids.next(bytes);
-      if (!selected(bytes)) return false;
-      append_vcard(buffer, t, bytes, uid);
-      return true;
-    });
-  } else {
-    buffer += '[';
-    each([&](long n, const unsigned char* bytes) {
-      if (!selected(bytes)) return false;
-      buffer += written == 0 ? "\n" : ",\n";
-      append_json_record(buffer, n, bytes);
-      return true;
-    });
-    buffer += written == 0 ? "]\n" : "\n]\n";
-  }
+  const FormatInfo& writer = format_info(format);
+  // Counted over every record, so that a card's UID is the same whatever
+  // --match leaves out.
+  std::optional<CardUids> uids;
+  if (writer.names_cards) uids.emplace(t);
+  std::string uid;
+  writer.begin(buffer, t);
+  source.for_each_record([&](long n, const unsigned char* bytes) {
+    if (uids) uid = uids->next(bytes);
+    if (!selected(bytes)) return;
+    writer.record(buffer, t, n, bytes, written, uid);
+    ++written;
+    // The buffer passed on as it fills.
+    if (buffer.size() >= kFlushAt) out.write(buffer), buffer.clear();
+  });
+  writer.end(buffer, written);
   out.write(buffer);
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
   return written;
