@@ -3,11 +3,13 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "counter_file.hpp"
 #include "error.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
+#include "record_place.hpp"
 #include "scratch_file.hpp"
 
 namespace rec {
@@ -47,6 +49,14 @@ class Source {
     if (got < 0) fail_errno(errno, "cannot read " + name_);
     if (got != kRecord) fail(code::input_past_end, name_ + " became shorter while it was read");
     return r;
+  }
+  // Records first to first + n - 1, cut short where the file ends.
+  std::vector<unsigned char> read_span(long first, long n) const {
+    std::vector<unsigned char> bytes(static_cast<size_t>(n) * kRecordSize);
+    const ssize_t got = files_.pread(fd_, bytes.data(), bytes.size(), static_cast<off_t>(first - 1) * kRecord);
+    if (got < 0) fail_errno(errno, "cannot read " + name_);
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
   }
   // Bytes from..to of the file, to the scratch file at `at`.
   void copy(ScratchFile& scratch, off_t from, off_t to, off_t at) const {
@@ -135,9 +145,13 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
                        const Record* shown) {
   const std::string records_name = resolve_name(files, record_file);
   const Source records(files, records_name, true);
+  if (shown) {
+    const std::optional<long> now = where_record_is_now(records, n, *shown);
+    if (!now) return Deletion::changed;
+    n = *now;
+  }
   if (n < 1 || n > records.count()) return Deletion::past_the_end;
   const Record record = records.record(n);
-  if (shown && !(*shown == record)) return Deletion::changed;
 
   // First into the .del file, then out of the record file: between the two
   // the record is in both, which the undo of the first step resolves.

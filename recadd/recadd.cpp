@@ -3,7 +3,7 @@
 #include "counter_check.hpp"
 #include "counter_file.hpp"
 #include "entry_form.hpp"
-#include "entry_save.hpp"
+#include "record_append.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"
 #include "record_file.hpp"

@@ -1,11 +1,12 @@
 #pragma once
-// Saving a new record. Another program may have written the record file
-// since the form was opened (a second form, an import, a sort), so the
-// record number is chosen at the save, under the data directory's lock:
-// the one after the records the file holds then. The record reaches the
-// disk first, the counter file second, so a failure between the two leaves
-// a record the counter does not yet name, never a counter that names a
-// record that is not there.
+// Saving a new record, from the entry form or from an edit whose record
+// another program changed meanwhile. Another program may have written the
+// record file since the form was opened or the record read (a second form,
+// an import, a sort), so the record number is chosen at the save, under
+// the data directory's lock: the one after the records the file holds
+// then. The record reaches the disk first, the counter file second, so a
+// failure between the two leaves a record the counter does not yet name,
+// never a counter that names a record that is not there.
 #include <string>
 
 #include "console.hpp"

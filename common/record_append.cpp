@@ -1,4 +1,4 @@
-#include "entry_save.hpp"
+#include "record_append.hpp"
 
 #include "counter_file.hpp"
 #include "data_lock.hpp"
