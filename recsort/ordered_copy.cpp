@@ -6,6 +6,7 @@
 
 #include "error.hpp"
 #include "record.hpp"
+#include "record_reader.hpp"
 
 namespace rec {
 namespace {
@@ -52,14 +53,6 @@ class Gather {
 
 }  // namespace
 
-void read_records(FileSystem& files, const OpenFile& from, unsigned char* to, std::uint64_t first,
-                  std::uint64_t count) {
-  const std::uint64_t n = count * kRecordBytes;
-  const ssize_t got = files.pread(from.fd, to, n, offset_of(first));
-  if (got < 0) fail_errno(errno, "cannot read " + from.name);
-  if (static_cast<std::uint64_t>(got) != n) fail(code::input_past_end, from.name + " ended while it was being sorted");
-}
-
 void copy_in_order(FileSystem& files, const OpenFile& source, const OpenFile& out,
                    const std::vector<std::uint32_t>& order, std::size_t bucket_records) {
   const std::uint64_t count = order.size();
@@ -73,6 +66,7 @@ void copy_in_order(FileSystem& files, const OpenFile& source, const OpenFile& ou
   // Not cleared: every record is read into it before it is written out.
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bucket * kRecordBytes);
   const auto record_at = [&](std::uint64_t i) { return buffer.get() + i * kRecordBytes; };
+  const RecordReader records(files, source.fd, source.name);
   // Pass 1. staged[k]: where, in its bucket's region, the record for place k
   // was put.
   std::vector<std::uint32_t> staged(count);
@@ -81,7 +75,7 @@ void copy_in_order(FileSystem& files, const OpenFile& source, const OpenFile& ou
   std::vector<std::uint32_t> by_bucket(bucket);  // the window's records, grouped by bucket
   for (std::uint64_t first = 0; first < count; first += bucket) {
     const std::uint64_t n = std::min(bucket, count - first);
-    read_records(files, source, record_at(0), first, n);
+    records.read_records(record_at(0), first, n);
     std::fill(starts.begin(), starts.end(), 0);
     for (std::uint64_t i = 0; i < n; ++i) ++starts[place[first + i] / bucket + 1];
     for (std::uint64_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
@@ -99,13 +93,14 @@ void copy_in_order(FileSystem& files, const OpenFile& source, const OpenFile& ou
     }
   }
 
-  // Pass 2.
+  // Pass 2, reading back what pass 1 wrote.
+  const RecordReader staged_records(files, out.fd, out.name);
   for (std::uint64_t b = 0; b < buckets; ++b) {
     const std::uint64_t first = b * bucket, n = std::min(bucket, count - first);
     bool in_order = true;
     for (std::uint64_t j = 0; j < n && in_order; ++j) in_order = staged[first + j] == j;
     if (in_order) continue;
-    read_records(files, out, record_at(0), first, n);
+    staged_records.read_records(record_at(0), first, n);
     Gather gather(files, out, first);
     for (std::uint64_t j = 0; j < n; ++j) gather.add(record_at(staged[first + j]));
     gather.flush();

@@ -17,8 +17,8 @@
 // Both passes move whole runs of records, so the time grows with the number
 // of records and the memory stays at one bucket whatever the file's size.
 //
-// The record file is only ever read with pread: a file cut short meanwhile
-// is a short read, reported as a failure before anything replaces it.
+// The record file is only ever read through RecordReader: a file cut short
+// meanwhile is reported as a failure before anything replaces it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,11 +33,6 @@ struct OpenFile {
   int fd;
   std::string name;
 };
-
-// Reads records [first, first + count) of a file that must hold them all:
-// a short read is a failure.
-void read_records(FileSystem& files, const OpenFile& from, unsigned char* to, std::uint64_t first,
-                  std::uint64_t count);
 
 // A bucket of 8 MB: large enough that the first pass writes long runs into
 // each bucket, small enough that its fresh pages cost little to set up.

@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "file_names.hpp"
 #include "record.hpp"
+#include "record_reader.hpp"
 #include "sort_key.hpp"
 
 namespace rec {
@@ -69,10 +70,11 @@ void RecordSorter::close_file(int& fd, const std::string& name) {
 
 std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
   std::vector<Entry> entries(count);
+  const RecordReader records(files_, source_, record_name_);
   std::vector<unsigned char> chunk(std::min<std::uint64_t>(buffers_.chunk_records, count) * kRecordBytes);
   for (std::uint64_t first = 0; first < count; first += buffers_.chunk_records) {
     const std::uint64_t n = std::min<std::uint64_t>(buffers_.chunk_records, count - first);
-    read_records(files_, {source_, record_name_}, chunk.data(), first, n);
+    records.read_records(chunk.data(), first, n);
     for (std::uint64_t i = 0; i < n; ++i)
       entries[first + i] = entry_of(chunk.data() + i * kRecordBytes, static_cast<std::uint32_t>(first + i));
   }

@@ -37,9 +37,11 @@ void draw_edit_form(Screen& s, int record_number) {
 // the old one's place. False when no record can be told to be this one.
 bool save_where_read(Console& console, const Browser& b, const Record& edited) {
   const DataLock lock = take_data_lock(console);
-  RecordFile now(console.files, b.file->name());
-  const std::optional<long> at = where_record_is_now(now, b.selected(), b.record);
+  const std::string& name = b.file->name();
+  const std::optional<long> at =
+      where_record_is_now(RecordReader(console.files, name, RecordReader::Absent::is_empty), b.selected(), b.record);
   if (!at) return false;
+  RecordFile now(console.files, name);
   now.write(*at, edited);
   now.sync();  // on the disk before the menu takes over
   now.close();
