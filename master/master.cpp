@@ -1,5 +1,6 @@
 #include "master.hpp"
 
+#include <chrono>
 #include <optional>
 
 #include "catalogue.hpp"
@@ -57,10 +58,12 @@ bool move_bar(Console& console, MenuState& state, const Key& k) {
   }
 }
 
-// Typing a number: a digit chooses its template, and "1" followed at once
-// by "0" to "3" chooses 10 to 13.
+// Typing a number: a digit chooses its template, and "1" followed within a
+// second by "0" to "3" chooses 10 to 13, as the list's type-ahead pauses.
 class NumberTyping {
  public:
+  static constexpr std::chrono::seconds kPause{1};
+  void pause() { after_one_ = false; }
   bool take(MenuState& state, const Key& k) {
     const bool follows_one = after_one_;
     after_one_ = false;
@@ -94,7 +97,12 @@ Ending run_master(Console& console) {
   count_all(console.files, state);
   draw_menu(console.screen, state);
   for (;;) {
-    const Key k = console.keys.wait_key();
+    const std::optional<Key> next = console.keys.wait_key_for(NumberTyping::kPause);
+    if (!next) {
+      typing.pause();
+      continue;
+    }
+    const Key k = *next;
     if (typing.take(state, k) || move_bar(console, state, k)) {
       draw_menu(console.screen, state);
       continue;

@@ -41,6 +41,11 @@ struct HookedKeys final : Keyboard {
     if (hook) hook(k);
     return k;
   }
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override {
+    const std::optional<Key> k = inner.wait_key_for(limit);
+    if (k && hook) hook(*k);
+    return k;
+  }
 };
 
 struct RecordedSound final : public Sound {

@@ -99,6 +99,9 @@ TEST(MasterMenu, KeysMoveTheBar) {
       {"one then four is four", {k('1'), k('4')}, 4, 0},
       {"a second number", {k('1'), k('1'), k('1'), k('2')}, 12, 0},
       {"ten needs the digits together", {k('1'), x(scan::down), k('0')}, 2, 0},
+      {"one, a second's pause, three", {k('1'), ScriptedKeys::pause, k('3')}, 3, 0},
+      {"one, a second's pause, zero", {k('1'), ScriptedKeys::pause, k('0')}, 1, 0},
+      {"a pause between ones", {k('1'), ScriptedKeys::pause, k('1'), k('1')}, 11, 0},
       {"zero alone", {k('6'), k('0')}, 6, 0},
       {"other keys do nothing", {k('x'), x(scan::f1), k('7'), k('z')}, 7, 0},
   };
