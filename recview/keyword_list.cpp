@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "box.hpp"
 #include "catalogue.hpp"
@@ -125,24 +126,48 @@ void type_ahead(Console& console, Browser& b, TypeAhead& typing, char c) {
   typing.show(console.screen, prefix);
 }
 
-void find_again(Console& console, Browser& b, Direction direction) {
+// Under the list's frame, where nothing else is drawn: a find that went
+// round past the end or the start says so there until the next key.
+constexpr int kWrapRow = 21, kWrapColumn = 32, kWrapWidth = 27;
+
+void say_wrapped(Screen& s, Direction direction) {
+  std::string word = direction == Direction::forward ? "WRAPPED TO THE FIRST RECORD" : "WRAPPED TO THE LAST RECORD";
+  word.resize(kWrapWidth, ' ');
+  s.color(4, 3);
+  s.locate(kWrapRow, kWrapColumn);
+  s.print(word);
+  s.color(7, 0);
+}
+
+void unsay_wrapped(Screen& s) {
+  s.color(1, 3);
+  s.locate(kWrapRow, kWrapColumn);
+  s.print(std::string(kWrapWidth, ' '));
+  s.color(7, 0);
+}
+
+// Returns whether the find went round.
+bool find_again(Console& console, Browser& b, Direction direction) {
   open_chosen_file(console, b);
   const FindResult found = find_holding(*b.file, sort_folded(b.find_text), b.selected(), direction);
   if (!found.record) {
     say_not_found(console);
-    return;
+    return false;
   }
   if (found.wrapped) alert_tone(console.sound, 1);
   place_bar(b, found.record);
   blank_record_numbers(console.screen);
   draw_list(console, b);
+  b.found_record = found.record;
+  if (found.wrapped) say_wrapped(console.screen, direction);
+  return found.wrapped;
 }
 
-void find(Console& console, Browser& b, Direction direction) {
-  if (const auto text = ask_find_text(console, b.colours)) {
-    b.find_text = *text;
-    find_again(console, b, direction);
-  }
+bool find(Console& console, Browser& b, Direction direction) {
+  const auto text = ask_find_text(console, b.colours, b.find_text);
+  if (!text) return false;
+  b.find_text = *text;
+  return find_again(console, b, direction);
 }
 
 // The next key; while a prefix is being typed, nothing once a second has
@@ -160,19 +185,26 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   b.bar_row_on_return = 1;
   draw_list(console, b);
   TypeAhead typing;
+  bool wrapped_said = false;
+  b.found_record = 0;
   for (;;) {
     const std::optional<Key> next = next_key(console, typing);
     if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
     if (!next) continue;
     const Key k = *next;
-    if (k == Key::plain(key::enter)) return ListChoice::open_record;
+    if (std::exchange(wrapped_said, false)) unsay_wrapped(console.screen);
+    if (k == Key::plain(key::enter)) {
+      b.marked_text = b.found_record == b.selected() ? b.find_text : "";
+      return ListChoice::open_record;
+    }
+    b.found_record = 0;
     if (k == Key::plain(key::esc)) return ListChoice::leave;
     if (TypeAhead::takes(k)) {
       type_ahead(console, b, typing, static_cast<char>(k.first));
       continue;
     }
     if (k == Key::plain('/') || k == Key::plain(kCtrlF)) {
-      find(console, b, Direction::forward);
+      wrapped_said = find(console, b, Direction::forward);
       continue;
     }
     if (!k.is_extended()) continue;
@@ -180,8 +212,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
       case scan::f3:
       case scan::shift_f3: {
         const Direction d = k.second == scan::f3 ? Direction::forward : Direction::backward;
-        if (b.find_text.empty()) find(console, b, d);
-        else find_again(console, b, d);
+        wrapped_said = b.find_text.empty() ? find(console, b, d) : find_again(console, b, d);
         continue;
       }
       case scan::home:

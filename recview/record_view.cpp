@@ -5,6 +5,7 @@
 #include "catalogue.hpp"
 #include "number_file.hpp"
 #include "record_delete.hpp"
+#include "record_match.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
 #include "sound.hpp"
@@ -32,6 +33,15 @@ void draw_labels(Console& console) {
   }
 }
 
+// A record opened from a find has the slots that hold the text marked, in
+// a colour the view has nowhere else and that a monochrome terminal shows
+// bold without reverse, unlike the values and the labels.
+constexpr int kMarkFg = 14, kMarkBg = 1;
+
+bool marked(const Browser& b, int slot) {
+  return !b.marked_text.empty() && slot_holds(b.record.slot(slot), sort_folded(b.marked_text));
+}
+
 void draw_record_view(Console& console, const Browser& b) {
   Screen& s = console.screen;
   s.color(1, 2);
@@ -40,15 +50,19 @@ void draw_record_view(Console& console, const Browser& b) {
 
   s.color(1, 2);
   s.locate(1, 10);
-  s.print("KEYWORD: " + zeros_as_blanks(b.record.keyword()));
+  s.print("KEYWORD: ");
+  if (marked(b, 0)) s.color(kMarkFg, kMarkBg);
+  s.print(zeros_as_blanks(b.record.keyword()));
+  s.color(1, 2);
   s.locate(1, 48);
   s.print("Record No.: ");
   s.print_number(b.selected());
   s.print("/");
   s.print_number(b.file->count());
 
-  s.color(4, 7);
   for (int k = 1; k <= kFieldCount; ++k) {
+    if (marked(b, k)) s.color(kMarkFg, kMarkBg);
+    else s.color(4, 7);
     s.locate(k + 1, 41);
     s.print(zeros_as_blanks(b.record.field(k)));
   }
