@@ -4,6 +4,7 @@
 
 #include "box.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
@@ -34,11 +35,11 @@ class PromptKeys final : public Keyboard {
 };
 
 void draw_box(Screen& s) {
-  s.color(15, 1);
+  s.color(palette::find_box);
   draw_box(s, {kTop, kLeft, kInner, 2}, kDoubleLines, BoxFill::blanks);
   s.locate(kTop + 1, kLeft + 2);
   s.print("FIND: ");
-  s.color(7, 1);
+  s.color(palette::find_hint);
   s.locate(kTop + 2, kFieldColumn);
   s.print("<ENTER> FIND   <ESC> GIVE UP");
 }
@@ -49,7 +50,7 @@ void offer(Screen& s, const EditorColours& colours, const std::string& last) {
   s.color(colours.field_fg, colours.field_bg);
   s.locate(kTop + 1, kFieldColumn);
   s.print(std::string(kFieldLength, ' '));
-  s.color(15, 4);
+  s.color(palette::chosen_button);
   s.locate(kTop + 1, kFieldColumn);
   s.print(last.substr(0, kFieldLength));
   s.show_cursor(kTop + 1, kFieldColumn, 6, 7);

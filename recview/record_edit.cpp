@@ -7,6 +7,7 @@
 #include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 #include "record_append.hpp"
 #include "record_form.hpp"
 #include "record_place.hpp"
@@ -19,7 +20,7 @@ constexpr int kKeywordColumn = 16;
 constexpr const char* kChangedElsewhere = "CHANGED BY ANOTHER PROGRAM MEANWHILE:\nSAVE THE EDIT AS A NEW RECORD ?";
 
 void draw_edit_form(Screen& s, int record_number) {
-  s.color(1, 2);
+  s.color(palette::form_ground);
   s.locate(1, 1);
   s.print(std::string(78, ' '));
   s.locate(1, 50);
