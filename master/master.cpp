@@ -111,8 +111,16 @@ Ending run_master(Console& console) {
        }},
   };
 
+  // The counts follow what other programs write: a look each second, when
+  // no key comes and between keys.
+  constexpr std::chrono::seconds kLookEvery{1};
+  auto looked = std::chrono::steady_clock::now();
   for (;;) {
     const std::optional<Key> next = console.keys.wait_key_for(NumberTyping::kPause);
+    if (!next || std::chrono::steady_clock::now() - looked >= kLookEvery) {
+      looked = std::chrono::steady_clock::now();
+      if (count_changed(console.files, state)) draw_menu(console.screen, state);
+    }
     if (!next) {
       typing.pause();
       continue;

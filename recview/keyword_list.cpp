@@ -14,6 +14,8 @@
 #include "number_file.hpp"
 #include "palette.hpp"
 #include "record_match.hpp"
+#include "record_place.hpp"
+#include "record_reader.hpp"
 #include "sound.hpp"
 #include "type_ahead.hpp"
 
@@ -30,9 +32,9 @@ void open_chosen_file(Console& console, Browser& b) {
   b.chosen = &t;
 }
 
-void draw_list(Console& console, Browser& b) {
+// The list painted from the record file open now.
+void paint_list(Console& console, Browser& b) {
   Screen& s = console.screen;
-  open_chosen_file(console, b);
 
   if (b.bar_row > kListRows) {
     b.bar_row = kListRows;
@@ -79,6 +81,11 @@ void draw_list(Console& console, Browser& b) {
   draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
 
   s.color(palette::plain);
+}
+
+void draw_list(Console& console, Browser& b) {
+  open_chosen_file(console, b);
+  paint_list(console, b);
 }
 
 // The list paints only the digits of each record number. The arrows and
@@ -171,12 +178,41 @@ bool find(Console& console, Browser& b, Direction direction) {
   return find_again(console, b, direction);
 }
 
-// The next key; while a prefix is being typed, nothing once a second has
-// passed without one.
-std::optional<Key> next_key(Console& console, const TypeAhead& typing) {
-  if (typing.active()) return console.keys.wait_key_for(std::chrono::seconds(1));
-  return console.keys.wait_key();
-}
+// The list follows what other programs write to its file, looking each
+// second (record_file's FileLook). A change is read from the file of the
+// name the list opened, never from template.idx again, so another menu's
+// choice of template meanwhile does not move this list. The bar stays on
+// its record where that still exists, else on the nearest number.
+class FileWatch {
+ public:
+  static constexpr std::chrono::seconds kEvery{1};
+  explicit FileWatch(Console& console, const Browser& b) : seen_(look_at(console.files, b.file->name())) {}
+  bool due() const { return std::chrono::steady_clock::now() - looked_ >= kEvery; }
+
+  void look(Console& console, Browser& b) {
+    looked_ = std::chrono::steady_clock::now();
+    const std::string name = b.file->name();
+    const FileLook now = look_at(console.files, name);
+    if (now == seen_) return;
+    seen_ = now;
+    const long was = b.selected();
+    const bool on_a_record = was <= b.file->count();
+    const Record held = b.record;
+    b.file.reset();
+    b.file.emplace(console.files, name);
+    std::optional<long> to;
+    if (on_a_record)
+      to = where_record_is_now(RecordReader(console.files, name, RecordReader::Absent::is_empty), was, held);
+    if (!to) to = on_a_record ? std::clamp(was, 1L, std::max(1L, reachable_count(*b.file))) : was;
+    place_bar(b, *to);
+    blank_record_numbers(console.screen);
+    paint_list(console, b);
+  }
+
+ private:
+  FileLook seen_;
+  std::chrono::steady_clock::time_point looked_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -185,6 +221,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   b.bar_row = std::clamp(b.bar_row_on_return, 1, kListRows);
   b.bar_row_on_return = 1;
   draw_list(console, b);
+  FileWatch watch(console, b);
   TypeAhead typing;
   bool wrapped_said = false;
   // The record view marks what a find found only when opened on it at once.
@@ -246,8 +283,10 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   };
 
   for (;;) {
-    const std::optional<Key> next = next_key(console, typing);
+    // A second without a key ends a prefix being typed, and is a look.
+    const std::optional<Key> next = console.keys.wait_key_for(FileWatch::kEvery);
     if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
+    if (!next || watch.due()) watch.look(console, b);
     if (!next) continue;
     if (std::exchange(wrapped_said, false)) unsay_wrapped(console.screen);
     found_before_key = std::exchange(b.found_record, 0);

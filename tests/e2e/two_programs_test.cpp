@@ -308,3 +308,28 @@ TEST(TwoPrograms, WaitingForTheLockAndGivingUp) {
   EXPECT_EQ(v.now(), v.before + record("Imported"));
   EXPECT_EQ(v.dir.read("QKvend.idx"), " 8 \r\n");
 }
+
+// Another program imports and deletes while a menu and a keyword list are
+// up: both show it within about a second, without a key (waited for up to
+// five).
+TEST(TwoPrograms, TheMenuAndTheListFollowAnImportAndADelete) {
+  Vendors v(3);  // Vendor 100003, 100002, 100001
+  v.dir.write("in.csv", csv_of({"Imported"}));
+  PtySession menu(v.dir.path(), "master");
+  ASSERT_TRUE(menu.wait_for("MAIN MENU")) << menu.screen_dump();
+  PtySession list(v.dir.path(), "recview");
+  ASSERT_TRUE(list.wait_for("Vendor 100001")) << list.screen_dump();
+  const auto vendors_count = [&] { return menu.text(12, 50, 9); };  // template 7's line
+  ASSERT_EQ(vendors_count(), "       3 ") << menu.screen_dump();
+
+  Tool import(v.dir.path(), {"-t", "7", "import", "in.csv"});
+  ASSERT_EQ(import.finish(), 0) << import.err();
+  EXPECT_TRUE(menu.wait_until([&] { return vendors_count() == "       4 "; }, 5000)) << menu.screen_dump();
+  EXPECT_TRUE(list.wait_until([&] { return list.text(10, 33, 8) == "Imported"; }, 5000)) << list.screen_dump();
+
+  Tool deleted(v.dir.path(), {"-t", "7", "delete", "1"});
+  ASSERT_EQ(deleted.finish(), 0) << deleted.err();
+  EXPECT_TRUE(menu.wait_until([&] { return vendors_count() == "       3 "; }, 5000)) << menu.screen_dump();
+  EXPECT_TRUE(list.wait_until([&] { return list.text(7, 33, 13) == "Vendor 100002"; }, 5000)) << list.screen_dump();
+  EXPECT_EQ(list.text(9, 33, 8), "Imported") << list.screen_dump();
+}

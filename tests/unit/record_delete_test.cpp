@@ -184,6 +184,7 @@ TEST(RecordDelete, TheRecordIsDeletedFromTheFileItWasShownFrom) {
       }
       return h.keys.wait_key();
     }
+    std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override { return h.keys.wait_key_for(limit); }
   } keys(h);
   Console console = with_keyboard(h.console, keys);
   EXPECT_THROW(run_recview(console), InputEnded);
