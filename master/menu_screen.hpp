@@ -2,10 +2,10 @@
 #include <array>
 #include <optional>
 
-#include "catalogue.hpp"
-#include "console.hpp"
+#include "record/catalogue.hpp"
+#include "screen/console.hpp"
 #include "program_launch.hpp"
-#include "record_file.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

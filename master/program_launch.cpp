@@ -6,16 +6,16 @@
 #include <cstring>
 #include <exception>
 
-#include "counter_check.hpp"
-#include "counter_file.hpp"
-#include "data_lock.hpp"
-#include "error.hpp"
-#include "file_names.hpp"
-#include "keyboard.hpp"
-#include "number_file.hpp"
+#include "storage/counter_check.hpp"
+#include "storage/counter_file.hpp"
+#include "screen/lock_notice.hpp"
+#include "record/error.hpp"
+#include "storage/file_names.hpp"
+#include "ports/keyboard.hpp"
+#include "storage/number_file.hpp"
 #include "record_count.hpp"
-#include "scratch_file.hpp"
-#include "screen.hpp"
+#include "storage/scratch_file.hpp"
+#include "screen/screen.hpp"
 
 namespace rec {
 namespace {

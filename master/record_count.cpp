@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "error.hpp"
-#include "file_names.hpp"
-#include "record.hpp"
+#include "record/error.hpp"
+#include "storage/file_names.hpp"
+#include "record/record.hpp"
 
 namespace rec {
 

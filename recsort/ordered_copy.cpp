@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "error.hpp"
-#include "record.hpp"
-#include "record_reader.hpp"
+#include "record/error.hpp"
+#include "record/record.hpp"
+#include "storage/record_reader.hpp"
 
 namespace rec {
 namespace {

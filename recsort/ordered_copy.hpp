@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec {
 

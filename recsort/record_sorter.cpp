@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "error.hpp"
-#include "file_names.hpp"
-#include "record.hpp"
-#include "record_reader.hpp"
-#include "sort_key.hpp"
+#include "record/error.hpp"
+#include "storage/file_names.hpp"
+#include "record/record.hpp"
+#include "storage/record_reader.hpp"
+#include "record/sort_key.hpp"
 
 namespace rec {
 namespace {

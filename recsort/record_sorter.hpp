@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "file_system.hpp"
+#include "storage/file_system.hpp"
 #include "ordered_copy.hpp"
-#include "scratch_file.hpp"
+#include "storage/scratch_file.hpp"
 
 namespace rec {
 

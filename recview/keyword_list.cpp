@@ -5,18 +5,18 @@
 #include <string>
 #include <utility>
 
-#include "box.hpp"
-#include "catalogue.hpp"
-#include "error.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
 #include "find_prompt.hpp"
-#include "key_table.hpp"
+#include "screen/key_help.hpp"
 #include "list_search.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
-#include "record_match.hpp"
-#include "record_place.hpp"
-#include "record_reader.hpp"
-#include "sound.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
+#include "record/record_match.hpp"
+#include "storage/record_place.hpp"
+#include "storage/record_reader.hpp"
+#include "ports/sound.hpp"
 #include "type_ahead.hpp"
 
 namespace rec {
@@ -242,7 +242,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
     wrapped_said = b.find_text.empty() ? find(console, b, d) : find_again(console, b, d);
     return Step{};
   };
-  const KeyTable<Step> keys = {
+  KeyTable<Step> keys = {
       {.keys = {Key::plain(key::enter)}, .does = "opens the record under the bar",
        .act = [&](Key) {
          b.marked_text = found_before_key == b.selected() ? b.find_text : "";
@@ -281,6 +281,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
          return jumped();
        }},
   };
+  add_help_row(console, keys, Step{});
 
   for (;;) {
     // A second without a key ends a prefix being typed, and is a look.

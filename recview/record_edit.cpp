@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
-#include "message_box.hpp"
-#include "palette.hpp"
-#include "record_append.hpp"
-#include "record_form.hpp"
-#include "record_place.hpp"
-#include "save_prompt.hpp"
+#include "record/catalogue.hpp"
+#include "screen/lock_notice.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
+#include "screen/record_append.hpp"
+#include "screen/record_form.hpp"
+#include "screen/save_prompt.hpp"
+#include "storage/record_place.hpp"
 
 namespace rec {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 namespace fs = std::filesystem;
 

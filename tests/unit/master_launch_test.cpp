@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data_lock.hpp"
+#include "storage/data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "menu_screen.hpp"

@@ -13,7 +13,7 @@
 #include "record_sorter.hpp"
 #include "recsort.hpp"
 #include "recsort_pass_reference.hpp"
-#include "screen.hpp"
+#include "screen/screen.hpp"
 
 using namespace rec;
 namespace ref = recsort_reference;

@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "csv_format.hpp"
+#include "rectool/formats/csv_format.hpp"
 #include "rectool_fixture.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 using namespace rec;
 using namespace rec::tool;

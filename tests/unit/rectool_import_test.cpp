@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue.hpp"
-#include "import_input.hpp"
-#include "importer.hpp"
+#include "record/catalogue.hpp"
+#include "rectool/formats/import_input.hpp"
+#include "rectool/commands/importer.hpp"
 #include "rectool_fixture.hpp"
-#include "scratch_file.hpp"
+#include "storage/scratch_file.hpp"
 
 using namespace rec;
 using namespace rec::tool;
