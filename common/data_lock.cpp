@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
@@ -47,7 +48,7 @@ DataLock::~DataLock() {
 }
 
 void draw_lock_notice(Screen& s) {
-  s.color(15, 4);
+  s.color(palette::lock_notice);
   draw_box(s, {11, 20, 38, 2}, kDoubleLines);
   s.locate(12, 21);
   s.print(" Another program is writing the files ");

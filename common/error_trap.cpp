@@ -2,6 +2,7 @@
 
 #include "box.hpp"
 #include "error.hpp"
+#include "palette.hpp"
 
 namespace rec {
 
@@ -23,13 +24,13 @@ std::string error_message(int error_code, TrapStyle style) {
 void error_box(Console& console, const std::string& message) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
-  s.color(4, 7);
+  s.color(palette::box_frame);
   draw_box(s, {18, 15, 50, 1}, kDoubleLines, BoxFill::blanks);
   s.locate(18, 31);
   s.print_line(" We've got a problem ");
   s.locate(20, 28);
   s.print_line(" Press any key to re-start ");
-  s.color(10, 6);
+  s.color(palette::failure_text);
   s.locate(19, 19);
   s.print_line(message);
   console.keys.wait_key();

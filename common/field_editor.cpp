@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "key_table.hpp"
+
 namespace rec {
 
 FieldTable FieldTable::with_count(int n) {
@@ -38,7 +40,8 @@ bool all_blank(const std::string& text) { return text.find_first_not_of(' ') == 
 
 class Editor {
  public:
-  Editor(Console& console, const EditorColours& colours, FieldTable& t) : s_(console.screen), console_(console), colours_(colours), t_(t) {}
+  Editor(Console& console, const EditorColours& colours, FieldTable& t)
+      : s_(console.screen), console_(console), colours_(colours), t_(t), keys_(table()) {}
 
   void run() {
     s_.hide_cursor();
@@ -56,104 +59,115 @@ class Editor {
  private:
   // One key; false once the editor has returned.
   bool act(Key k) {
-    int code = k.first;
-    if (code == key::esc) {
-      if (t_.escape_lock[at(current_)] != 1) return false;  // the texts stay exactly as they stand
-      console_.sound.beep();
-      return true;
-    }
-    if (is_printable(code)) {
-      if (!takes(t_.kind[at(current_)], code)) {
-        console_.sound.beep();
-        return true;
-      }
-      type(static_cast<char>(code));
-      code = scan::right;
-    } else if (code == key::backspace) {
-      if (position() == 1) return true;
-      --cursor_;
-      show_cursor();
-      code = scan::del;
-    } else if (code == 0) {
-      code = k.second;
-    } else if (code == kForeignCharacter) {
-      console_.sound.beep();
-      return true;
-    }
-    return apply(code);
+    if (const auto* row = row_for(keys_, k)) return row->act(k);
+    return true;  // a key the editor has no use for does nothing
   }
 
-  bool apply(int code) {
-    const int p = position(), len = length(current_);
-    std::string& txt = text(current_);
-    switch (code) {
-      case key::ctrl_d:
-      case scan::right:
-        if (p < len) ++cursor_;
-        break;
-      case key::ctrl_s:  // also Alt+R's scan code
-      case scan::left:
-        if (p > 1) --cursor_;
-        break;
-      case key::ctrl_e:
-      case scan::up:
-        go_to_field(std::max(current_ - 1, 1));
-        break;
-      case key::ctrl_x:  // also Alt+O's scan code
-      case scan::down:
-        go_to_field(std::min(current_ + 1, t_.count));
-        break;
-      case key::enter:
-        if (current_ == t_.count) return finish();
-        go_to_field(current_ + 1);
-        break;
-      case scan::page_up:
-        go_to_field(1);
-        break;
-      case scan::page_down:
-        go_to_field(t_.count);
-        break;
-      case scan::home:
-        put_cursor_at(all_blank(txt) ? 1 : static_cast<int>(txt.find_first_not_of(' ')) + 1);
-        break;
-      case scan::end:
-        put_cursor_at(all_blank(txt) ? len : std::min(static_cast<int>(txt.find_last_not_of(' ')) + 2, len));
-        break;
-      case scan::insert:
-        insert_ = !insert_;
-        break;
-      case scan::del:
-        txt = txt.substr(0, static_cast<size_t>(p - 1)) + txt.substr(static_cast<size_t>(p)) + ' ';
-        redraw(current_);
-        break;
-      case scan::ctrl_f3:
-        txt = std::string(static_cast<size_t>(len), ' ');
-        redraw(current_);
-        put_cursor_at(1);
-        break;
-      case scan::ctrl_f4:
-        hold_ = txt;
-        break;
-      case scan::ctrl_f5:
-        txt = fitted(hold_, len);
-        redraw(current_);
-        break;
-      case scan::ctrl_f6:
-        centre(current_);
-        go_to_field(std::min(current_ + 1, t_.count));
-        break;
-      case scan::ctrl_f10:
-        return finish();
-      case scan::ctrl_end:
-        put_cursor_at(len);
-        break;
-      case scan::ctrl_home:
-        put_cursor_at(1);
-        break;
-      default:
-        break;
-    }
+  // The code of a key is what counts from Enter on: a control character and
+  // the extended key of the same number act alike.
+  static KeyRow<bool> by_code(std::vector<Key> keys, std::string_view does, std::function<bool(Key)> act) {
+    return {.keys = std::move(keys), .does = does, .act = std::move(act), .match = KeyMatch::code};
+  }
+  static bool typed(Key k) { return !k.is_extended() && is_printable(k.first); }
+  static bool foreign(Key k) { return k == Key::plain(kForeignCharacter); }
+
+  KeyTable<bool> table() {
+    const auto moving = [this](auto move) {
+      return [this, move](Key) {
+        move();
+        return true;
+      };
+    };
+    const auto to_field = [this, moving](auto which) { return moving([this, which] { go_to_field(which()); }); };
+    return {
+        {.keys = {}, .does = "types the character", .act = [this](Key k) { return type_key(k); }, .also = typed,
+         .called = "a character"},
+        {.keys = {Key::plain(key::esc)}, .does = "leaves the form as it stands",
+         .act =
+             [this](Key) {
+               if (t_.escape_lock[at(current_)] != 1) return false;  // the texts stay exactly as they stand
+               console_.sound.beep();
+               return true;
+             }},
+        {.keys = {Key::plain(key::backspace)}, .does = "deletes the character before the cursor",
+         .act =
+             [this](Key) {
+               if (position() == 1) return true;
+               --cursor_;
+               show_cursor();
+               delete_at_cursor();
+               return true;
+             }},
+        {.keys = {}, .does = {}, .act = [this](Key) { return refuse(); }, .also = foreign},
+        by_code({Key::extended(scan::right), Key::plain(key::ctrl_d)}, "one character right", moving([this] { right(); })),
+        // Ctrl+S's code is also Alt+R's scan code.
+        by_code({Key::extended(scan::left), Key::plain(key::ctrl_s)}, "one character left",
+                moving([this] { if (position() > 1) --cursor_; })),
+        by_code({Key::extended(scan::up), Key::plain(key::ctrl_e)}, "the field above",
+                to_field([this] { return std::max(current_ - 1, 1); })),
+        // Ctrl+X's code is also Alt+O's scan code.
+        by_code({Key::extended(scan::down), Key::plain(key::ctrl_x)}, "the field below",
+                to_field([this] { return std::min(current_ + 1, t_.count); })),
+        by_code({Key::plain(key::enter)}, "the next field; on the last one, done",
+                [this](Key) {
+                  if (current_ == t_.count) return finish();
+                  go_to_field(current_ + 1);
+                  return true;
+                }),
+        by_code({Key::extended(scan::page_up)}, "the first field", to_field([] { return 1; })),
+        by_code({Key::extended(scan::page_down)}, "the last field", to_field([this] { return t_.count; })),
+        by_code({Key::extended(scan::home)}, "the text's first character", moving([this] {
+                  const std::string& txt = text(current_);
+                  put_cursor_at(all_blank(txt) ? 1 : static_cast<int>(txt.find_first_not_of(' ')) + 1);
+                })),
+        by_code({Key::extended(scan::end)}, "just behind the text", moving([this] {
+                  const std::string& txt = text(current_);
+                  const int len = length(current_);
+                  put_cursor_at(all_blank(txt) ? len : std::min(static_cast<int>(txt.find_last_not_of(' ')) + 2, len));
+                })),
+        by_code({Key::extended(scan::ctrl_home)}, "the field's first place", moving([this] { put_cursor_at(1); })),
+        by_code({Key::extended(scan::ctrl_end)}, "the field's last place", moving([this] { put_cursor_at(length(current_)); })),
+        by_code({Key::extended(scan::insert)}, "inserting or overwriting", moving([this] { insert_ = !insert_; })),
+        by_code({Key::extended(scan::del)}, "deletes the character at the cursor", moving([this] { delete_at_cursor(); })),
+        by_code({Key::extended(scan::ctrl_f3)}, "blanks the field", moving([this] {
+                  text(current_) = std::string(static_cast<size_t>(length(current_)), ' ');
+                  redraw(current_);
+                  put_cursor_at(1);
+                })),
+        by_code({Key::extended(scan::ctrl_f4)}, "copies the field", moving([this] { hold_ = text(current_); })),
+        by_code({Key::extended(scan::ctrl_f5)}, "puts the copy in the field", moving([this] {
+                  text(current_) = fitted(hold_, length(current_));
+                  redraw(current_);
+                })),
+        by_code({Key::extended(scan::ctrl_f6)}, "centres the field, then the field below", moving([this] {
+                  centre(current_);
+                  go_to_field(std::min(current_ + 1, t_.count));
+                })),
+        by_code({Key::extended(scan::ctrl_f10)}, "done, from any field", [this](Key) { return finish(); }),
+    };
+  }
+
+  bool type_key(Key k) {
+    if (!takes(t_.kind[at(current_)], k.first)) return refuse();
+    type(static_cast<char>(k.first));
+    right();
     return true;
+  }
+
+  bool refuse() {
+    console_.sound.beep();
+    return true;
+  }
+
+  void right() {
+    if (position() < length(current_)) ++cursor_;
+  }
+
+  void delete_at_cursor() {
+    const int p = position();
+    std::string& txt = text(current_);
+    txt = txt.substr(0, static_cast<size_t>(p - 1)) + txt.substr(static_cast<size_t>(p)) + ' ';
+    redraw(current_);
   }
 
   void type(char c) {
@@ -225,6 +239,7 @@ class Editor {
   int cursor_ = 1;  // an absolute screen column inside the current field
   bool insert_ = false;
   std::string hold_;
+  const KeyTable<bool> keys_;
 };
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace rec {
 
 // The ordinary keys the screens act on, by their character codes.
 namespace key {
-inline constexpr int ctrl_d = 4, ctrl_e = 5, backspace = 8, tab = 9, enter = 13, ctrl_s = 19, ctrl_x = 24, esc = 27;
+inline constexpr int ctrl_c = 3, ctrl_d = 4, ctrl_e = 5, ctrl_f = 6, backspace = 8, tab = 9, enter = 13, ctrl_s = 19,
+                     ctrl_x = 24, esc = 27;
 }  // namespace key
 
 // The PC's scan codes of the extended keys, as they follow the 0.

@@ -1,9 +1,12 @@
 #include "message_box.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "box.hpp"
+#include "key_table.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
@@ -17,10 +20,10 @@ struct Button {
 constexpr int kTop = 10, kLeft = 20, kInner = 40;
 
 void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons, size_t selected) {
-  s.color(4, 7);
+  s.color(palette::box_frame);
   draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines, BoxFill::blanks);
 
-  s.color(0, 7);
+  s.color(palette::box_text);
   s.locate(kTop + 1, kLeft + 2);
   s.print(prompt.substr(0, kInner - 2));
 
@@ -30,7 +33,7 @@ void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons
   int column = kLeft + 1 + (kInner - width) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
     const bool on = i == selected;
-    s.color(on ? 15 : 0, on ? 4 : 7);
+    s.color(on ? palette::chosen_button : palette::box_text);
     s.locate(kTop + 3, column);
     const std::string text = std::string("< ") + buttons[i].label + " >";
     s.print(text);
@@ -52,17 +55,29 @@ std::vector<Button> buttons_of(Buttons set) {
 int message_box(Console& console, std::string_view prompt, Buttons set, Preselect preselect) {
   const std::vector<Button> buttons = buttons_of(set);
   size_t selected = preselect == Preselect::last_button ? buttons.size() - 1 : 0;
+  // Nothing: the box stays and reads the next key.
+  using Step = std::optional<int>;
+  const auto moved = [&](size_t by) {
+    selected = (selected + by) % buttons.size();
+    return Step{};
+  };
+  KeyTable<Step> keys = {
+      {.keys = {Key::plain(key::enter)}, .does = "the chosen button", .act = [&](Key) { return Step{buttons[selected].result}; }},
+      {.keys = {Key::plain(key::esc)}, .does = "the last button", .act = [&](Key) { return Step{buttons.back().result}; }},
+      {.keys = {Key::plain(key::tab), Key::extended(scan::right)}, .does = "the next button", .act = [&](Key) { return moved(1); }},
+      {.keys = {Key::extended(scan::shift_tab), Key::extended(scan::left)}, .does = "the button before",
+       .act = [&](Key) { return moved(buttons.size() - 1); }},
+  };
+  for (const Button& b : buttons)
+    keys.push_back({.keys = {Key::plain(b.access), Key::plain(b.access - 'A' + 'a')}, .does = b.label,
+                    .act = [result = b.result](Key) { return Step{result}; }});
+
   console.screen.hide_cursor();
   for (;;) {
     draw(console.screen, prompt, buttons, selected);
     const Key k = console.keys.wait_key();
-    if (k == Key::plain(key::enter)) return buttons[selected].result;
-    if (k == Key::plain(key::esc)) return buttons.back().result;
-    if (k == Key::plain(key::tab) || k == Key::extended(scan::right)) selected = (selected + 1) % buttons.size();
-    else if (k == Key::extended(scan::shift_tab) || k == Key::extended(scan::left)) selected = (selected + buttons.size() - 1) % buttons.size();
-    else if (!k.is_extended())
-      for (const auto& b : buttons)
-        if (k.first == b.access || k.first == b.access - 'A' + 'a') return b.result;
+    if (const auto* row = row_for(keys, k))
+      if (const Step result = row->act(k)) return *result;
   }
 }
 

@@ -8,61 +8,13 @@
 #include "error.hpp"
 #include "file_names.hpp"
 #include "number_file.hpp"
+#include "record_reader.hpp"
 #include "scratch_file.hpp"
 
 namespace rec {
 namespace {
 
 constexpr off_t kRecord = kRecordSize;
-
-// A file open for reading, with its size when opened. The whole files are
-// never read into memory: their bytes are copied inside the kernel.
-class Source {
- public:
-  // A missing file is empty unless it must exist.
-  Source(FileSystem& files, const std::string& name, bool must_exist) : files_(files), name_(name) {
-    fd_ = files_.open(name_, O_RDONLY, 0);
-    if (fd_ < 0) {
-      if (errno == ENOENT && !must_exist) return;
-      fail_errno(errno, "cannot open " + name_);
-    }
-    size_ = files_.size(fd_);
-    if (size_ < 0) {
-      const int err = errno;
-      files_.close(fd_);
-      fail_errno(err, "cannot read the size of " + name_);
-    }
-  }
-  ~Source() {
-    if (fd_ >= 0) files_.close(fd_);  // only read from: its close changes nothing
-  }
-  Source(const Source&) = delete;
-  Source& operator=(const Source&) = delete;
-
-  off_t size() const { return size_; }
-  long count() const { return static_cast<long>(size_ / kRecord); }
-  Record record(long n) const {
-    Record r;
-    const ssize_t got = files_.pread(fd_, r.bytes.data(), r.bytes.size(), static_cast<off_t>(n - 1) * kRecord);
-    if (got < 0) fail_errno(errno, "cannot read " + name_);
-    if (got != kRecord) fail(code::input_past_end, name_ + " became shorter while it was read");
-    return r;
-  }
-  // Bytes from..to of the file, to the scratch file at `at`.
-  void copy(ScratchFile& scratch, off_t from, off_t to, off_t at) const {
-    if (to <= from) return;
-    const auto n = static_cast<size_t>(to - from);
-    const ssize_t put = files_.copy(fd_, from, scratch.fd(), at, n);
-    if (put < 0) fail_errno(errno, "cannot copy " + name_ + " to " + scratch.name());
-    if (static_cast<size_t>(put) != n) fail(code::input_past_end, name_ + " became shorter while it was copied");
-  }
-
- private:
-  FileSystem& files_;
-  std::string name_;
-  int fd_ = -1;
-  off_t size_ = 0;
-};
 
 // A whole file replaced by what `fill` writes to its scratch file; renamed
 // tells, after a failure, whether the rename had been made.
@@ -134,7 +86,7 @@ std::string deleted_records_name(const std::string& record_file) {
 Deletion delete_record(FileSystem& files, const std::string& record_file, const std::string& counter_file, long n,
                        const Record* shown) {
   const std::string records_name = resolve_name(files, record_file);
-  const Source records(files, records_name, true);
+  const RecordReader records(files, records_name);
   if (n < 1 || n > records.count()) return Deletion::past_the_end;
   const Record record = records.record(n);
   if (shown && !(*shown == record)) return Deletion::changed;
@@ -164,14 +116,14 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
 std::optional<long> undelete_record(FileSystem& files, const std::string& record_file, const std::string& counter_file,
                                     long n) {
   const std::string deleted_name = resolve_name(files, deleted_records_name(record_file));
-  const Source deleted(files, deleted_name, false);
+  const RecordReader deleted(files, deleted_name, RecordReader::Absent::is_empty);
   if (n < 1 || n > deleted.count()) return std::nullopt;
   const Record record = deleted.record(n);
 
   // First onto the end of the record file (where a trailing piece is
   // written over, as an added record would be), then out of the .del file.
   const std::string records_name = resolve_name(files, record_file);
-  const Source records(files, records_name, false);
+  const RecordReader records(files, records_name, RecordReader::Absent::is_empty);
   // Past the last record number no screen reaches the record and recadd
   // adds none after it, so it stays deleted, as an import is refused.
   if (records.count() >= kLargestRecordNumber)

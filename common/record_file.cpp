@@ -6,6 +6,7 @@
 
 #include "error.hpp"
 #include "file_names.hpp"
+#include "record_reader.hpp"
 
 namespace rec {
 
@@ -47,9 +48,7 @@ std::vector<unsigned char> RecordFile::read_span(long first, long n) const {
   if (fd_ < 0) fail(code::internal, name_ + " is not open");
   std::vector<unsigned char> bytes(static_cast<size_t>(n > 0 ? n : 0) * kRecordSize);
   const off_t at = static_cast<off_t>(first - 1) * kRecordSize;
-  const ssize_t got = files_.pread(fd_, bytes.data(), bytes.size(), at);
-  if (got < 0) fail_errno(errno, "cannot read " + name_);
-  bytes.resize(static_cast<size_t>(got));
+  bytes.resize(RecordReader(files_, fd_, name_).read(bytes.data(), bytes.size(), at));
   return bytes;
 }
 

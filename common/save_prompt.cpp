@@ -1,13 +1,14 @@
 #include "save_prompt.hpp"
 
 #include "box.hpp"
+#include "palette.hpp"
 #include "sound.hpp"
 
 namespace rec {
 
 bool ask_to_save(Console& console) {
   Screen& s = console.screen;
-  s.color(4, 7);
+  s.color(palette::box_frame);
   draw_box(s, {15, 25, 25, 1}, kDoubleLines);
   s.locate(16, 26);
   s.print("  Save the record ? Y/N  ");

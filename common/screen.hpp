@@ -15,6 +15,11 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// A foreground on a background, PC numbering: what the palette's roles name.
+struct Colours {
+  int fg = 7, bg = 0;
+};
+
 struct Cursor {
   bool visible = false;
   int row = 1, column = 1;
@@ -33,6 +38,7 @@ class Screen {
   // Every cell a blank in the current colours; print position to 1, 1.
   void clear();
   void color(int fg, int bg);
+  void color(Colours c) { color(c.fg, c.bg); }
   void locate(int row, int column);
   // Writes the bytes as they are; past column 80 a text goes on in the next
   // row. Nothing ever scrolls: the bottom row is the last one written.

@@ -41,7 +41,6 @@ constexpr int kEscapeDelayMs = 25;
 // The PC's timer clock: the console's tone generator takes a pitch as this
 // divided by the frequency, as the PC's speaker did.
 constexpr int kTimerHertz = 1193180;
-constexpr unsigned char kCtrlC = 3;
 
 volatile sig_atomic_t g_resized = 0;
 // What the signal handlers need to give the terminal back; set up once the
@@ -407,7 +406,7 @@ void Terminal::wait_while_too_small() {
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw InputEnded{};
   for (ssize_t i = 0; i < n; ++i)
-    if (buffer[i] == kCtrlC) {
+    if (buffer[i] == key::ctrl_c) {
       restore();
       std::signal(SIGINT, SIG_DFL);
       std::raise(SIGINT);

@@ -4,9 +4,11 @@
 
 #include "catalogue.hpp"
 #include "error.hpp"
+#include "key_table.hpp"
 #include "menu_screen.hpp"
 #include "message_box.hpp"
 #include "number_file.hpp"
+#include "palette.hpp"
 #include "program_launch.hpp"
 
 namespace rec {
@@ -22,65 +24,41 @@ int last_choice(FileSystem& files) {
   return 1;
 }
 
-std::optional<Action> action_for(const Key& k) {
-  if (k.is_extended()) return std::nullopt;
-  switch (k.first) {
-    case key::enter: case 'v': case 'V': return Action::view;
-    case 'a': case 'A': return Action::add;
-    case 's': case 'S': return Action::sort;
-    default: return std::nullopt;
-  }
-}
-
-// Moves the bar for a movement key; false for any other key.
-bool move_bar(Console& console, MenuState& state, const Key& k) {
-  if (!k.is_extended()) return false;
-  switch (k.second) {
-    case scan::up:
-      if (state.selected > 1) --state.selected;
-      else console.sound.beep();
-      return true;
-    case scan::down:
-      if (state.selected < kTemplateCount) ++state.selected;
-      else console.sound.beep();
-      return true;
-    case scan::home:
-    case scan::page_up:
-      state.selected = 1;
-      return true;
-    case scan::end:
-    case scan::page_down:
-      state.selected = kTemplateCount;
-      return true;
-    default:
-      return false;
-  }
+// Moves the bar by one template; at either end only the beep.
+void step_bar(Console& console, MenuState& state, int by) {
+  const int to = state.selected + by;
+  if (to < 1 || to > kTemplateCount) console.sound.beep();
+  else state.selected = to;
 }
 
 // Typing a number: a digit chooses its template, and "1" followed at once
 // by "0" to "3" chooses 10 to 13.
 class NumberTyping {
  public:
-  bool take(MenuState& state, const Key& k) {
-    const bool follows_one = after_one_;
+  // Every key passes here before it acts, so that a "1" pairs only with the
+  // very next key.
+  void see() {
+    follows_one_ = after_one_;
     after_one_ = false;
-    if (k.is_extended() || k.first < '0' || k.first > '9') return false;
+  }
+  void take(MenuState& state, const Key& k) {
     const int digit = k.first - '0';
-    if (follows_one && digit <= 3) {
+    if (follows_one_ && digit <= 3) {
       state.selected = 10 + digit;
     } else if (digit > 0) {
       state.selected = digit;
       after_one_ = digit == 1;
     }
-    return true;
   }
+  static bool is_digit(Key k) { return !k.is_extended() && k.first >= '0' && k.first <= '9'; }
 
  private:
+  bool follows_one_ = false;
   bool after_one_ = false;
 };
 
 Ending quit(Screen& s) {
-  s.color(7, 0);
+  s.color(palette::plain);
   s.clear();
   return Ending::quit(0, "");
 }
@@ -93,27 +71,48 @@ Ending run_master(Console& console) {
   NumberTyping typing;
   count_all(console.files, state);
   draw_menu(console.screen, state);
-  for (;;) {
-    const Key k = console.keys.wait_key();
-    if (typing.take(state, k) || move_bar(console, state, k)) {
-      draw_menu(console.screen, state);
-      continue;
-    }
-    if (k == Key::plain('q') || k == Key::plain('Q')) return quit(console.screen);
-    if (k == Key::plain(key::esc)) {
-      // An Esc that the program just left still had in the terminal's queue
-      // must not end the menu by itself.
-      if (message_box(console, "LEAVE THE MENU ?", Buttons::yes_no) == answer::yes) return quit(console.screen);
-      draw_menu(console.screen, state);
-      continue;
-    }
-    const std::optional<Action> action = action_for(k);
-    if (!action) continue;
-    const auto problem = launch(console, *find_template(state.selected), *action);
-    if (!problem) return Ending::quit(0, "");
+
+  // Nothing: the menu stays up and reads the next key.
+  using Step = std::optional<Ending>;
+  const auto redrawn = [&] {
+    draw_menu(console.screen, state);
+    return Step{};
+  };
+  const auto start = [&](Action action) {
+    const auto problem = launch(console, *find_template(state.selected), action);
+    if (!problem) return Step{Ending::quit(0, "")};
     show_problem(console, *problem);
     count_all(console.files, state);
-    draw_menu(console.screen, state);
+    return redrawn();
+  };
+  const KeyTable<Step> keys = {
+      {.keys = {}, .does = "chooses a template; 1 then 0 to 3: 10 to 13",
+       .act = [&](Key k) { typing.take(state, k); return redrawn(); }, .also = NumberTyping::is_digit, .called = "0 to 9"},
+      {.keys = {Key::extended(scan::up)}, .does = "the template above", .act = [&](Key) { step_bar(console, state, -1); return redrawn(); }},
+      {.keys = {Key::extended(scan::down)}, .does = "the template below", .act = [&](Key) { step_bar(console, state, 1); return redrawn(); }},
+      {.keys = {Key::extended(scan::home), Key::extended(scan::page_up)}, .does = "the first template",
+       .act = [&](Key) { state.selected = 1; return redrawn(); }},
+      {.keys = {Key::extended(scan::end), Key::extended(scan::page_down)}, .does = "the last template",
+       .act = [&](Key) { state.selected = kTemplateCount; return redrawn(); }},
+      {.keys = {Key::plain(key::enter), Key::plain('v'), Key::plain('V')}, .does = "views the template's records",
+       .act = [&](Key) { return start(Action::view); }},
+      {.keys = {Key::plain('a'), Key::plain('A')}, .does = "adds records to it", .act = [&](Key) { return start(Action::add); }},
+      {.keys = {Key::plain('s'), Key::plain('S')}, .does = "sorts its records by keyword", .act = [&](Key) { return start(Action::sort); }},
+      {.keys = {Key::plain('q'), Key::plain('Q')}, .does = "leaves the menu", .act = [&](Key) { return Step{quit(console.screen)}; }},
+      {.keys = {Key::plain(key::esc)}, .does = "leaves the menu once you say yes",
+       .act = [&](Key) {
+         // An Esc that the program just left still had in the terminal's queue
+         // must not end the menu by itself.
+         if (message_box(console, "LEAVE THE MENU ?", Buttons::yes_no) == answer::yes) return Step{quit(console.screen)};
+         return redrawn();
+       }},
+  };
+
+  for (;;) {
+    const Key k = console.keys.wait_key();
+    typing.see();
+    if (const auto* row = row_for(keys, k))
+      if (Step ending = row->act(k)) return *ending;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "box.hpp"
 #include "catalogue.hpp"
+#include "palette.hpp"
 #include "record_count.hpp"
 
 namespace rec {
@@ -42,12 +43,12 @@ void count_all(FileSystem& files, MenuState& state) {
 
 void draw_menu(Screen& s, const MenuState& state) {
   s.hide_cursor();
-  s.color(1, 3);
+  s.color(palette::list_ground);
   s.clear();
 
   s.locate(3, 1);
   s.print(centred("SELECT A TEMPLATE, THEN WHAT TO DO WITH IT", 80));
-  s.color(0, 3);
+  s.color(palette::list_hint);
   s.locate(4, kNumberColumn);
   s.print(right_aligned("NO. ", 4));
   s.locate(4, kFrameLeft + 1);
@@ -55,16 +56,16 @@ void draw_menu(Screen& s, const MenuState& state) {
 
   for (int n = 1; n <= kTemplateCount; ++n) {
     const int row = menu_row(n);
-    s.color(1, 3);
+    s.color(palette::list_ground);
     s.locate(row, kNumberColumn);
     s.print(right_aligned(number_text(n), 4));
-    if (n == state.selected) s.color(4, 7);
-    else s.color(0, 6);
+    if (n == state.selected) s.color(palette::list_bar);
+    else s.color(palette::list_entry);
     s.locate(row, kFrameLeft + 1);
     s.print(left_aligned(find_template(n)->name, kNameWidth) + count_text(state.counts[static_cast<size_t>(n - 1)]));
   }
 
-  s.color(0, 3);
+  s.color(palette::list_hint);
   draw_box(s, {menu_row(0), kFrameLeft, kFrameRight - kFrameLeft - 1, kTemplateCount}, kSingleLines);
 
   s.locate(21, kHintColumn);
@@ -74,12 +75,12 @@ void draw_menu(Screen& s, const MenuState& state) {
   s.locate(23, kHintColumn);
   s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
 
-  s.color(4, 3);
+  s.color(palette::outer_frame);
   draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
   s.locate(1, 35);
   s.print(" MAIN MENU ");
 
-  s.color(7, 0);
+  s.color(palette::plain);
 }
 
 void show_problem(Console& console, const LaunchProblem& problem) {
@@ -87,7 +88,7 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   constexpr int kInner = kRight - kLeft - 1;
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
-  s.color(4, 7);
+  s.color(palette::box_frame);
   draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines);
   const std::string lines[3] = {problem.what, problem.why, problem.more};
   for (int i = 0; i < 3; ++i) {
@@ -96,7 +97,7 @@ void show_problem(Console& console, const LaunchProblem& problem) {
   }
   s.locate(kTop + 4, kLeft + 1 + (kInner - 15) / 2);
   s.print(" Press any key ");
-  s.color(7, 0);
+  s.color(palette::plain);
   console.keys.wait_key();
 }
 

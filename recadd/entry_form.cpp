@@ -2,6 +2,7 @@
 
 #include "catalogue.hpp"
 #include "number_file.hpp"
+#include "palette.hpp"
 #include "record_form.hpp"
 #include "sound.hpp"
 
@@ -29,21 +30,21 @@ void draw_label(Screen& s, int row, const char* label) {
 
 FormFiles draw_form_start(Console& console) {
   Screen& s = console.screen;
-  s.color(0, 7);
+  s.color(palette::label);
   s.clear();
-  s.color(1, 2);
+  s.color(palette::form_ground);
   const std::optional<int> number = template_of(read_template_number_single(console.files));
   const Template* t = find_template(number);
   if (t) {
     draw_prompts(s);
-    s.color(0, 7);
+    s.color(palette::label);
     draw_label(s, 1, kBlankLabel);
     for (int k = 1; k <= 23; ++k) draw_label(s, k + 1, t->labels[static_cast<size_t>(k - 1)]);
     draw_label(s, 25, kBlankLabel);
   } else {
     alert_tone(console.sound, 5);
     draw_prompts(s);
-    s.color(0, 7);
+    s.color(palette::label);
     draw_label(s, 3, kBlankLabel);
     draw_label(s, 4, kBlankLabel);
     draw_label(s, 5, kWarningLine1);

@@ -6,6 +6,7 @@
 #include "entry_save.hpp"
 #include "file_names.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 #include "record_file.hpp"
 #include "save_prompt.hpp"
 
@@ -26,7 +27,7 @@ Ending run_recadd(Console& console) {
         // shortened, deleted or replaced): adding one now would leave a
         // gap or a counter that lies, so nothing is added and the menu is
         // not started; the reason goes to standard error.
-        console.screen.color(0, 7);
+        console.screen.color(palette::label);
         console.screen.clear();
         const std::string message = beyond_end_message(resolve_name(console.files, names.counter_file), counter,
                                                        count, records.name());

@@ -9,32 +9,18 @@
 // the disk is started every 8 MB behind the copy, so that the fsync of the
 // commit finds most of the file on its way already instead of all of it.
 //
-// The keys are read with pread, never through the mapping, so a file cut
-// short meanwhile is a short read or a failed write (EFAULT), reported as a
-// failure before anything replaces the record file: no SIGBUS can arise.
+// The keys are read through RecordReader, never through the mapping, so a
+// file cut short meanwhile is a short read or a failed write (EFAULT),
+// reported as a failure before anything replaces the record file.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "file_system.hpp"
-#include "record_mapping.hpp"
+#include "record_reader.hpp"
+#include "scratch_file.hpp"
 
 namespace rec {
-
-// One open file and the name it is reported by.
-struct OpenFile {
-  int fd;
-  std::string name;
-};
-
-// Reads records [first, first + count) of a file that must hold them all:
-// a short read is a failure.
-void read_records(FileSystem& files, const OpenFile& from, unsigned char* to, std::uint64_t first,
-                  std::uint64_t count);
-
-// The failure for a record file that became shorter while it was sorted.
-[[noreturn]] void fail_ended_early(const std::string& name);
 
 // How the copy hands its bytes to the kernel.
 struct CopyPace {
@@ -42,11 +28,10 @@ struct CopyPace {
   std::uint64_t writeback_bytes = std::uint64_t{8} << 20;
 };
 
-// order[k] is the number (from 0) of the record that goes to place k;
-// records maps source, whose size is looked at again when a write fails.
+// order[k] is the number (from 0) of the record that goes to place k.
 // Fails, with the output in an unknown state, on any file failure and when
-// the source ends early.
-void copy_in_order(FileSystem& files, const RecordMapping& records, const OpenFile& source, const OpenFile& out,
+// the mapped file ends early.
+void copy_in_order(FileSystem& files, const RecordMapping& records, const ScratchFile& out,
                    const std::vector<std::uint32_t>& order, CopyPace pace = {});
 
 }  // namespace rec

@@ -10,7 +10,7 @@
 #include "error.hpp"
 #include "file_names.hpp"
 #include "record.hpp"
-#include "record_mapping.hpp"
+#include "record_reader.hpp"
 #include "sort_key.hpp"
 
 namespace rec {
@@ -68,12 +68,13 @@ void RecordSorter::close_file(int& fd, const std::string& name) {
   if (files_.close(f) < 0) fail_errno(errno, "cannot close " + name);
 }
 
-std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
+std::vector<std::uint32_t> RecordSorter::sorted_order(const RecordReader& records) {
+  const auto count = static_cast<std::uint64_t>(records.count());
   std::vector<Entry> entries(count);
   std::vector<unsigned char> chunk(std::min<std::uint64_t>(buffers_.chunk_records, count) * kRecordBytes);
   for (std::uint64_t first = 0; first < count; first += buffers_.chunk_records) {
     const std::uint64_t n = std::min<std::uint64_t>(buffers_.chunk_records, count - first);
-    read_records(files_, {source_, record_name_}, chunk.data(), first, n);
+    records.read_records(chunk.data(), first, n);
     for (std::uint64_t i = 0; i < n; ++i)
       entries[first + i] = entry_of(chunk.data() + i * kRecordBytes, static_cast<std::uint32_t>(first + i));
   }
@@ -87,13 +88,14 @@ void RecordSorter::sort() {
   if (source_ < 0 || !scratch_) fail(code::internal, "the sort has already run");
   struct stat before {};
   if (files_.status(source_, before) < 0) fail_errno(errno, "cannot read the size of " + record_name_);
-  const std::uint64_t count = static_cast<std::uint64_t>(before.st_size) / kRecordBytes;
-  if (count > UINT32_MAX) fail(code::out_of_memory, record_name_ + " holds too many records to sort");
+  const RecordReader records(files_, source_, record_name_);
+  if (static_cast<std::uint64_t>(records.count()) > UINT32_MAX)
+    fail(code::out_of_memory, record_name_ + " holds too many records to sort");
 
-  const std::vector<std::uint32_t> order = sorted_order(count);
-  RecordMapping records(files_, source_, record_name_, count * kRecordBytes);
-  copy_in_order(files_, records, {source_, record_name_}, {scratch_->fd(), scratch_->name()}, order, buffers_.pace);
-  records.release();
+  const std::vector<std::uint32_t> order = sorted_order(records);
+  RecordMapping mapping(records);
+  copy_in_order(files_, mapping, *scratch_, order, buffers_.pace);
+  mapping.release();
 
   scratch_->commit([&] { check_unchanged(before); });
   scratch_.reset();
@@ -109,7 +111,7 @@ void RecordSorter::check_unchanged(const struct stat& before) {
   if (files_.path_status(scratch_->replaces(), now, true) < 0) fail_errno(errno, "cannot read " + record_name_);
   if (now.st_dev != before.st_dev || now.st_ino != before.st_ino)
     fail(code::internal, record_name_ + " was replaced while it was being sorted");
-  if (now.st_size < before.st_size) fail_ended_early(record_name_);
+  if (now.st_size < before.st_size) fail_shrank(record_name_);
   if (now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
       now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
     fail(code::internal, record_name_ + " was written to while it was being sorted");

@@ -15,6 +15,7 @@
 
 #include "file_system.hpp"
 #include "ordered_copy.hpp"
+#include "record_reader.hpp"
 #include "scratch_file.hpp"
 
 namespace rec {
@@ -53,7 +54,7 @@ class RecordSorter {
   int open_file(const std::string& name, int flags);
   void close_file(int& fd, const std::string& name);
   // The record numbers (from 0) in sorted order.
-  std::vector<std::uint32_t> sorted_order(std::uint64_t count);
+  std::vector<std::uint32_t> sorted_order(const RecordReader& records);
   // Fails unless the record file is still the one, of the size and the
   // last change, that it was when its keys were read.
   void check_unchanged(const struct stat& before);

@@ -1,11 +1,12 @@
 #include "sort_notice.hpp"
 
 #include "box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 
 void draw_sort_notice(Screen& s) {
-  s.color(11, 6);
+  s.color(palette::sort_notice);
   draw_box(s, {15, 18, 20, 2}, kDoubleLines, BoxFill::blanks);
   s.locate(16, 25);
   s.print("Sorting...");

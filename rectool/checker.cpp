@@ -90,7 +90,7 @@ Finding check_deleted_records(FileSystem& files, const Template& t, const std::s
   Finding f;
   f.text = "template " + std::to_string(t.number) + " (" + t.name + "): ";
   try {
-    RecordSource source(files, name);
+    RecordReader source(files, name);
     f.text += name + " holds " + plural(source.count(), "deleted record", "deleted records");
     if (source.trailing_bytes() != 0)
       f.add("a trailing piece of " + plural(source.trailing_bytes(), "byte", "bytes"), true);
@@ -128,7 +128,7 @@ int check_directory(FileSystem& files, TextSink& out) {
     Finding f;
     f.text = "template " + std::to_string(number) + " (" + t.name + "): ";
     try {
-      RecordSource source(files, name);
+      RecordReader source(files, name);
       f.text += name + " holds " + plural(source.count(), "record", "records");
       if (source.trailing_bytes() != 0)
         f.add("a trailing piece of " + plural(source.trailing_bytes(), "byte", "bytes"), true);

@@ -110,9 +110,9 @@ int run_format(FileSystem& files, std::optional<int> template_number, const std:
   const RecordSelection selected(match);
   const MergeTemplate letter(t, read_import_file(files, template_path, template_name), template_name);
   require_record_file(files, t);
-  RecordSource source(files, record_file_of(files, t));
+  RecordReader source(files, record_file_of(files, t));
   std::string text;
-  for_each_record(source, [&](long, const unsigned char* bytes) {
+  source.for_each_record([&](long, const unsigned char* bytes) {
     if (selected(bytes)) letter.fill(text, bytes);
   });
   deliver(text, {streams.out, printer});
@@ -126,8 +126,8 @@ int run_labels(FileSystem& files, std::optional<int> template_number, const Labe
   const RecordSelection selected(match);
   LabelSheet sheet(layout, label_lines(t, layout));
   require_record_file(files, t);
-  RecordSource source(files, record_file_of(files, t));
-  for_each_record(source, [&](long, const unsigned char* bytes) {
+  RecordReader source(files, record_file_of(files, t));
+  source.for_each_record([&](long, const unsigned char* bytes) {
     if (selected(bytes)) sheet.add(bytes);
   });
   deliver(sheet.finish(), {streams.out, printer});

@@ -36,13 +36,13 @@ void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
 
 long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
                     const RecordSelection& selected) {
-  RecordSource source(files, record_file_of(files, t));
+  RecordReader source(files, record_file_of(files, t));
   std::string buffer;
   buffer.reserve(kFlushAt + 8192);
   long written = 0;
   // Each selected record in turn, the buffer passed on as it fills.
   auto each = [&](auto&& append) {
-    for_each_record(source, [&](long n, const unsigned char* bytes) {
+    source.for_each_record([&](long n, const unsigned char* bytes) {
       if (!selected(bytes)) return;
       append(n, bytes);
       ++written;

@@ -12,10 +12,10 @@ namespace rec::tool {
 long find_records(FileSystem& files, const Template& t, std::string_view text, TextSink& out, TextSink& notices) {
   const RecordSelection selected(std::string(text), "the text to find");
 
-  RecordSource source(files, record_file_of(files, t));
+  RecordReader source(files, record_file_of(files, t));
   long found = 0;
   std::string buffer;
-  for_each_record(source, [&](long n, const unsigned char* bytes) {
+  source.for_each_record([&](long n, const unsigned char* bytes) {
     if (!selected(bytes)) return;
     ++found;
     char number[24];

@@ -57,7 +57,7 @@ class RecordBuilder final : public RecordSink {
 
 // Writes the old records and the new ones to a scratch file, which then
 // takes the record file's place: a crash leaves one or the other, whole.
-void replace_with_appended(FileSystem& files, const std::string& target, const RecordSource* old,
+void replace_with_appended(FileSystem& files, const std::string& target, const RecordReader* old,
                            const std::vector<std::string>& added) {
   ScratchFile scratch(files, target, scratch_name(target));
   off_t at = 0;
@@ -116,7 +116,7 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   if (records.count == 0) return outcome;
 
   long before = 0;
-  std::optional<RecordSource> old;
+  std::optional<RecordReader> old;
   if (exists(files, outcome.record_file)) {
     old.emplace(files, outcome.record_file);
     // Records written behind a trailing piece would all be cut in the

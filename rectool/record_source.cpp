@@ -1,7 +1,5 @@
 #include "record_source.hpp"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "error.hpp"
@@ -21,39 +19,7 @@ bool exists(FileSystem& files, const std::string& name) {
   return false;
 }
 
-RecordSource::RecordSource(FileSystem& files, const std::string& name) : files_(files), name_(name) {
-  // Opening a directory for reading succeeds, so it is recognised first.
-  const int dir = files_.open(name_, O_RDONLY | O_DIRECTORY, 0);
-  if (dir >= 0) {
-    files_.close(dir);
-    fail_errno(EISDIR, "cannot read " + name_);
-  }
-  fd_ = files_.open(name_, O_RDONLY, 0);
-  if (fd_ < 0) fail_errno(errno, "cannot open " + name_);
-  const off_t size = files_.size(fd_);
-  if (size < 0) {
-    const int err = errno;
-    files_.close(fd_);
-    fd_ = -1;
-    fail_errno(err, "cannot read the size of " + name_);
-  }
-  size_ = static_cast<long long>(size);
-}
-
-RecordSource::~RecordSource() {
-  if (fd_ >= 0) files_.close(fd_);
-}
-
-size_t RecordSource::read(void* buffer, size_t n, long long at) const {
-  const ssize_t got = files_.pread(fd_, buffer, n, static_cast<off_t>(at));
-  if (got < 0) fail_errno(errno, "cannot read " + name_);
-  // The file shrinking under us would otherwise pass off stale bytes as data.
-  if (static_cast<size_t>(got) < n && at + static_cast<long long>(got) < size_)
-    fail(code::device_error, name_ + " became shorter while it was read");
-  return static_cast<size_t>(got);
-}
-
-std::string trailing_piece_notice(const RecordSource& source) {
+std::string trailing_piece_notice(const RecordReader& source) {
   if (source.trailing_bytes() == 0) return "";
   return source.name() + ": a trailing piece of " + std::to_string(source.trailing_bytes()) +
          " bytes after record " + std::to_string(source.count()) + " is not a record and was left out\n";

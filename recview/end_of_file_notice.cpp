@@ -1,6 +1,7 @@
 #include "end_of_file_notice.hpp"
 
 #include "box.hpp"
+#include "palette.hpp"
 #include "sound.hpp"
 
 namespace rec {
@@ -8,7 +9,7 @@ namespace rec {
 ViewExit end_of_file_notice(Console& console) {
   Screen& s = console.screen;
   alert_tone(console.sound, 1);
-  s.color(1, 2);
+  s.color(palette::form_ground);
   draw_box(s, {3, 25, 30, 1}, kSingleLines, BoxFill::blanks);
   s.locate(4, 36);
   s.print("END OF FILE");

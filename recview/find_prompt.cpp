@@ -2,6 +2,7 @@
 
 #include "box.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
@@ -26,7 +27,7 @@ class LastKeyRead final : public Keyboard {
 };
 
 void draw_box(Screen& s) {
-  s.color(15, 1);
+  s.color(palette::find_box);
   draw_box(s, {kTop, kLeft, kInner, 1}, kDoubleLines, BoxFill::blanks);
   s.locate(kTop + 1, kLeft + 2);
   s.print("FIND: ");

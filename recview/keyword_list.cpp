@@ -8,8 +8,10 @@
 #include "catalogue.hpp"
 #include "error.hpp"
 #include "find_prompt.hpp"
+#include "key_table.hpp"
 #include "list_search.hpp"
 #include "number_file.hpp"
+#include "palette.hpp"
 #include "record_match.hpp"
 #include "sound.hpp"
 #include "type_ahead.hpp"
@@ -18,7 +20,6 @@ namespace rec {
 namespace {
 
 constexpr int kListRows = 13;
-constexpr int kCtrlF = 6;
 
 void open_chosen_file(Console& console, Browser& b) {
   const int number = read_template_number_whole(console.files);
@@ -50,15 +51,15 @@ void draw_list(Console& console, Browser& b) {
   for (int i = 1; i <= kListRows; ++i) {
     const int r = b.list_offset + i;
     b.record = b.file->read(r);
-    s.color(0, 6);
+    s.color(palette::list_entry);
     s.locate(6 + i, 33);
     s.print(zeros_as_blanks(b.record.keyword()));
-    s.color(1, 3);
+    s.color(palette::list_ground);
     s.locate(6 + i, 25);
     s.print_number(r);
   }
 
-  s.color(0, 3);
+  s.color(palette::list_hint);
   s.locate(22, 10);
   s.print(std::string(16, ' ') + "<ENTER> ACCEPT");
   s.locate(23, 10);
@@ -69,14 +70,14 @@ void draw_list(Console& console, Browser& b) {
   draw_box(s, {6, 32, 25, kListRows}, kSingleLines);
 
   b.record = b.file->read(b.selected());
-  s.color(4, 7);
+  s.color(palette::list_bar);
   s.locate(6 + b.bar_row, 33);
   s.print(zeros_as_blanks(b.record.keyword()));
 
-  s.color(4, 3);
+  s.color(palette::outer_frame);
   draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);
 
-  s.color(7, 0);
+  s.color(palette::plain);
 }
 
 // The list paints only the digits of each record number. The arrows and
@@ -85,7 +86,7 @@ void draw_list(Console& console, Browser& b) {
 // "1 8", so before one the numbers' columns are blanked as the list's
 // clearing left them.
 void blank_record_numbers(Screen& s) {
-  s.color(1, 3);
+  s.color(palette::list_ground);
   for (int i = 1; i <= kListRows; ++i) {
     s.locate(6 + i, 25);
     s.print(std::string(7, ' '));
@@ -160,55 +161,64 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   b.bar_row_on_return = 1;
   draw_list(console, b);
   TypeAhead typing;
+
+  // Nothing: the list stays and reads the next key.
+  using Step = std::optional<ListChoice>;
+  const auto drawn = [&] {
+    draw_list(console, b);
+    return Step{};
+  };
+  const auto jumped = [&] {
+    blank_record_numbers(console.screen);
+    return drawn();
+  };
+  const auto search = [&](Direction d) {
+    if (b.find_text.empty()) find(console, b, d);
+    else find_again(console, b, d);
+    return Step{};
+  };
+  const KeyTable<Step> keys = {
+      {.keys = {Key::plain(key::enter)}, .does = "opens the record under the bar", .act = [](Key) { return Step{ListChoice::open_record}; }},
+      {.keys = {Key::plain(key::esc)}, .does = "back to the menu", .act = [](Key) { return Step{ListChoice::leave}; }},
+      {.keys = {}, .does = "the bar to the first keyword that begins so",
+       .act = [&](Key k) { type_ahead(console, b, typing, static_cast<char>(k.first)); return Step{}; },
+       .also = TypeAhead::takes, .called = "A to Z, 0 to 9"},
+      {.keys = {Key::plain('/'), Key::plain(key::ctrl_f)}, .does = "finds a text in the records",
+       .act = [&](Key) { find(console, b, Direction::forward); return Step{}; }},
+      {.keys = {Key::extended(scan::f3)}, .does = "finds the text again, further on", .act = [&](Key) { return search(Direction::forward); }},
+      {.keys = {Key::extended(scan::shift_f3)}, .does = "finds the text again, further back",
+       .act = [&](Key) { return search(Direction::backward); }},
+      {.keys = {Key::extended(scan::up)}, .does = "the bar one record up", .act = [&](Key) { --b.bar_row; return drawn(); }},
+      {.keys = {Key::extended(scan::down)}, .does = "the bar one record down", .act = [&](Key) { ++b.bar_row; return drawn(); }},
+      {.keys = {Key::extended(scan::page_up)}, .does = "13 records back",
+       .act = [&](Key) {
+         b.list_offset = b.list_offset > kListRows ? b.list_offset - kListRows : 0;
+         return drawn();
+       }},
+      {.keys = {Key::extended(scan::page_down)}, .does = "13 records on",
+       .act = [&](Key) {
+         b.list_offset += kListRows;
+         return drawn();
+       }},
+      {.keys = {Key::extended(scan::home)}, .does = "the first record",
+       .act = [&](Key) {
+         b.list_offset = 0;
+         b.bar_row = 1;
+         return jumped();
+       }},
+      {.keys = {Key::extended(scan::end)}, .does = "the last record",
+       .act = [&](Key) {
+         go_to_last_record(console, b);
+         return jumped();
+       }},
+  };
+
   for (;;) {
     const std::optional<Key> next = next_key(console, typing);
     if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
     if (!next) continue;
-    const Key k = *next;
-    if (k == Key::plain(key::enter)) return ListChoice::open_record;
-    if (k == Key::plain(key::esc)) return ListChoice::leave;
-    if (TypeAhead::takes(k)) {
-      type_ahead(console, b, typing, static_cast<char>(k.first));
-      continue;
-    }
-    if (k == Key::plain('/') || k == Key::plain(kCtrlF)) {
-      find(console, b, Direction::forward);
-      continue;
-    }
-    if (!k.is_extended()) continue;
-    switch (k.second) {
-      case scan::f3:
-      case scan::shift_f3: {
-        const Direction d = k.second == scan::f3 ? Direction::forward : Direction::backward;
-        if (b.find_text.empty()) find(console, b, d);
-        else find_again(console, b, d);
-        continue;
-      }
-      case scan::home:
-        b.list_offset = 0;
-        b.bar_row = 1;
-        blank_record_numbers(console.screen);
-        break;
-      case scan::end:
-        go_to_last_record(console, b);
-        blank_record_numbers(console.screen);
-        break;
-      case scan::up:
-        --b.bar_row;
-        break;
-      case scan::down:
-        ++b.bar_row;
-        break;
-      case scan::page_up:
-        b.list_offset = b.list_offset > kListRows ? b.list_offset - kListRows : 0;
-        break;
-      case scan::page_down:
-        b.list_offset += kListRows;
-        break;
-      default:
-        continue;
-    }
-    draw_list(console, b);
+    if (const auto* row = row_for(keys, *next))
+      if (const Step choice = row->act(*next)) return *choice;
   }
 }
 

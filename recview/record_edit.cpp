@@ -5,6 +5,7 @@
 #include "data_lock.hpp"
 #include "end_of_file_notice.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 #include "record_form.hpp"
 #include "save_prompt.hpp"
 
@@ -15,7 +16,7 @@ constexpr int kKeywordColumn = 16;
 constexpr const char* kChangedElsewhere = "NOT SAVED: CHANGED BY ANOTHER PROGRAM";
 
 void draw_edit_form(Screen& s, int record_number) {
-  s.color(1, 2);
+  s.color(palette::form_ground);
   s.locate(1, 1);
   s.print(std::string(78, ' '));
   s.locate(1, 50);

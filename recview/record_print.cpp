@@ -4,14 +4,15 @@
 
 #include "box.hpp"
 #include "message_box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
 
 void printing_notice(Screen& s) {
-  s.color(7, 0);
+  s.color(palette::plain);
   s.clear();
-  s.color(1, 2);
+  s.color(palette::form_ground);
   draw_box(s, {5, 15, 8, 1}, kSingleLines);
   s.locate(6, 16);
   s.print("PRINTING");

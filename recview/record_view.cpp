@@ -1,9 +1,12 @@
 #include "record_view.hpp"
 
+#include <optional>
 #include <string>
 
 #include "catalogue.hpp"
+#include "key_table.hpp"
 #include "number_file.hpp"
+#include "palette.hpp"
 #include "record_delete.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
@@ -16,7 +19,7 @@ void draw_labels(Console& console) {
   Screen& s = console.screen;
   const Template* t = find_template(read_template_number_whole(console.files));
   if (t) {
-    s.color(0, 7);
+    s.color(palette::label);
     for (int k = 1; k <= kFieldCount; ++k) {
       s.locate(k + 1, 1);
       s.print(t->labels[static_cast<size_t>(k - 1)]);
@@ -24,7 +27,7 @@ void draw_labels(Console& console) {
     return;
   }
   alert_tone(console.sound, 5);
-  s.color(0, 7);
+  s.color(palette::label);
   const char* rows[] = {kBlankLabel, kBlankLabel, kWarningLine1, kWarningLine2, kBlankLabel};
   for (int i = 0; i < 5; ++i) {
     s.locate(3 + i, 1);
@@ -34,11 +37,11 @@ void draw_labels(Console& console) {
 
 void draw_record_view(Console& console, const Browser& b) {
   Screen& s = console.screen;
-  s.color(1, 2);
+  s.color(palette::form_ground);
   s.clear();
   draw_labels(console);
 
-  s.color(1, 2);
+  s.color(palette::form_ground);
   s.locate(1, 10);
   s.print("KEYWORD: " + zeros_as_blanks(b.record.keyword()));
   s.locate(1, 48);
@@ -47,13 +50,13 @@ void draw_record_view(Console& console, const Browser& b) {
   s.print("/");
   s.print_number(b.file->count());
 
-  s.color(4, 7);
+  s.color(palette::value);
   for (int k = 1; k <= kFieldCount; ++k) {
     s.locate(k + 1, 41);
     s.print(zeros_as_blanks(b.record.field(k)));
   }
 
-  s.color(1, 2);
+  s.color(palette::form_ground);
   s.locate(25, 10);
   s.print("<ESC> BACK");
   s.locate(25, 30);
@@ -66,22 +69,23 @@ void draw_record_view(Console& console, const Browser& b) {
 
 ViewExit run_record_view(Console& console, Browser& b) {
   draw_record_view(console, b);
+  // Nothing: the view stays and reads the next key.
+  using Step = std::optional<ViewExit>;
+  // An extended key other than Del matches no row here, so Down (80, the
+  // code of "P") can never start printing.
+  const KeyTable<Step> keys = {
+      {.keys = {Key::plain(key::esc)}, .does = "back to the list", .act = [](Key) { return Step{ViewExit::back_to_list}; }},
+      {.keys = {Key::plain('e'), Key::plain('E')}, .does = "edits the record", .act = [&](Key) { return Step{run_record_edit(console, b)}; }},
+      {.keys = {Key::plain('p'), Key::plain('P')}, .does = "prints the record", .act = [&](Key) { return Step{run_record_print(console, b)}; }},
+      {.keys = {Key::extended(scan::del), Key::plain('d'), Key::plain('D')}, .does = "deletes the record once you say yes",
+       .act = [&](Key) { return run_record_delete(console, b); }},
+  };
   for (;;) {
-    // An extended key counts here as a single 0, so Down (80, the code of
-    // "P") can never start printing; Del alone is told apart.
     const Key k = console.keys.wait_key();
-    const int ch = k.first;
-    if (k == Key::extended(scan::del) || ch == 'd' || ch == 'D') {
-      if (const auto exit = run_record_delete(console, b)) return *exit;
-      continue;
-    }
-    switch (ch) {
-      case key::esc: return ViewExit::back_to_list;
-      case 'e':
-      case 'E': return run_record_edit(console, b);
-      case 'p':
-      case 'P': return run_record_print(console, b);
-      default: alert_tone(console.sound, 3);
+    if (const auto* row = row_for(keys, k)) {
+      if (const Step exit = row->act(k)) return *exit;
+    } else {
+      alert_tone(console.sound, 3);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "browser.hpp"
 #include "keyword_list.hpp"
+#include "palette.hpp"
 #include "record_view.hpp"
 
 namespace rec {
@@ -11,9 +12,9 @@ Ending run_recview(Console& console) {
   browser.colours = EditorColours{0, 7, 0, 7};
   return run_trapped(console, TrapStyle::standard, [&] {
     for (;;) {
-      console.screen.color(1, 3);
+      console.screen.color(palette::list_ground);
       if (run_keyword_list(console, browser) == ListChoice::leave) {
-        console.screen.color(7, 0);
+        console.screen.color(palette::plain);
         console.screen.clear();
         return Ending::master();
       }

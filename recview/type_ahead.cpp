@@ -3,6 +3,7 @@
 #include <string>
 
 #include "box.hpp"
+#include "palette.hpp"
 
 namespace rec {
 namespace {
@@ -17,14 +18,14 @@ bool TypeAhead::takes(Key k) { return !k.is_extended() && is_printable(k.first) 
 void TypeAhead::show(Screen& s, const std::string& prefix) {
   if (!active()) under_ = s;
   prefix_ = prefix;
-  s.color(0, 7);
+  s.color(palette::prefix_box);
   draw_box(s, {kTop, kLeft, kInner, 1}, kSingleLines, BoxFill::blanks);
-  s.color(4, 7);
+  s.color(palette::list_bar);
   s.locate(kTop + 1, kLeft + 1);
   std::string shown = prefix_.substr(0, kInner);
   shown.resize(kInner, ' ');
   s.print(shown);
-  s.color(7, 0);  // as the list leaves it
+  s.color(palette::plain);  // as the list leaves it
 }
 
 void TypeAhead::end(Screen& s) {
