@@ -31,6 +31,9 @@ class Gather {
       pieces_.push_back({const_cast<unsigned char*>(record), kRecordBytes});
     }
     pending_ += kRecordBytes;
+    // Records in file order merge into one piece: the write is cut at the
+    // writeback step all the same, or nothing would be on its way early.
+    if (pending_ >= pace_.writeback_bytes) flush();
   }
   void flush() {
     if (pieces_.empty()) return;

@@ -4,8 +4,8 @@
 //
 // The records are gathered straight out of a read-only mapping of the record
 // file (the page cache the kernel's own copy would read as well) into
-// writes of up to 1,024 pieces each, neighbours in the file becoming one
-// piece; nothing of a record passes through memory of ours. Writing back to
+// writes of up to 1,024 pieces and 8 MB each, neighbours in the file
+// becoming one piece; nothing of a record passes through memory of ours. Writing back to
 // the disk is started every 8 MB behind the copy, so that the fsync of the
 // commit finds most of the file on its way already instead of all of it.
 //
