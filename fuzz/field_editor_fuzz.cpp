@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "field_editor.hpp"
+#include "screen/field_editor.hpp"
 #include "fuzz_console.hpp"
 
 using namespace rec;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
+#include "screen/console.hpp"
 
 // The targets' own checks are not what is being explored: leaving them out
 // of the coverage feedback keeps the fuzzer fast and its corpus about the

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "field_editor.hpp"
+#include "screen/field_editor.hpp"
 #include "fuzz_console.hpp"
-#include "key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 using namespace rec;
 using rec::fuzz::broken;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "counter_file.hpp"
-#include "error.hpp"
+#include "storage/counter_file.hpp"
+#include "record/error.hpp"
 #include "fuzz_console.hpp"
-#include "number_file.hpp"
+#include "storage/number_file.hpp"
 
 using namespace rec;
 using rec::fuzz::broken;

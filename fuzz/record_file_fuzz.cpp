@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "data_lock.hpp"
+#include "storage/data_lock.hpp"
 #include "fuzz_console.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recview.hpp"
 
 using namespace rec;

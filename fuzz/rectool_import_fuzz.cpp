@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue.hpp"
-#include "counter_file.hpp"
-#include "error.hpp"
-#include "exporter.hpp"
+#include "record/catalogue.hpp"
+#include "storage/counter_file.hpp"
+#include "record/error.hpp"
+#include "rectool/commands/exporter.hpp"
 #include "fuzz_console.hpp"
-#include "importer.hpp"
-#include "record.hpp"
-#include "text_sink.hpp"
-#include "vcard_mapping.hpp"
+#include "rectool/commands/importer.hpp"
+#include "record/record.hpp"
+#include "rectool/commands/text_sink.hpp"
+#include "rectool/formats/vcard_mapping.hpp"
 
 using namespace rec;
 using namespace rec::tool;

@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "catalogue.hpp"
-#include "error.hpp"
-#include "key_table.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
+#include "screen/key_help.hpp"
 #include "menu_screen.hpp"
-#include "message_box.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
+#include "screen/message_box.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
 #include "program_launch.hpp"
 
 namespace rec {
@@ -85,7 +85,7 @@ Ending run_master(Console& console) {
     count_all(console.files, state);
     return redrawn();
   };
-  const KeyTable<Step> keys = {
+  KeyTable<Step> keys = {
       {.keys = {}, .does = "chooses a template; 1 then 0 to 3: 10 to 13",
        .act = [&](Key k) { typing.take(state, k); return redrawn(); }, .also = NumberTyping::is_digit, .called = "0 to 9"},
       {.keys = {Key::extended(scan::up)}, .does = "the template above", .act = [&](Key) { step_bar(console, state, -1); return redrawn(); }},
@@ -107,6 +107,7 @@ Ending run_master(Console& console) {
          return redrawn();
        }},
   };
+  add_help_row(console, keys, Step{});
 
   for (;;) {
     const Key k = console.keys.wait_key();

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "catalogue.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
+#include "screen/palette.hpp"
 #include "record_count.hpp"
 
 namespace rec {
@@ -74,6 +74,8 @@ void draw_menu(Screen& s, const MenuState& state) {
   s.print("<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT");
   s.locate(23, kHintColumn);
   s.print("<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)");
+  s.locate(24, kHintColumn);
+  s.print("<F1> ALL THE KEYS");
 
   s.color(palette::outer_frame);
   draw_box(s, {1, 1, Screen::kColumns - 2, Screen::kRows - 2}, kDoubleLines);

@@ -2,8 +2,8 @@
 #include <array>
 #include <optional>
 
-#include "catalogue.hpp"
-#include "console.hpp"
+#include "record/catalogue.hpp"
+#include "screen/console.hpp"
 #include "program_launch.hpp"
 
 namespace rec {

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "console.hpp"
+#include "record/catalogue.hpp"
+#include "screen/console.hpp"
 
 namespace rec {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "file_system.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec {
 

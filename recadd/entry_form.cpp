@@ -1,10 +1,10 @@
 #include "entry_form.hpp"
 
-#include "catalogue.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
-#include "record_form.hpp"
-#include "sound.hpp"
+#include "record/catalogue.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
+#include "screen/record_form.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 namespace {

@@ -4,9 +4,9 @@
 // to the field editor, whose texts make the new record.
 #include <string>
 
-#include "console.hpp"
-#include "field_editor.hpp"
-#include "record.hpp"
+#include "screen/console.hpp"
+#include "screen/field_editor.hpp"
+#include "record/record.hpp"
 
 namespace rec {
 

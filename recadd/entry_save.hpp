@@ -8,9 +8,9 @@
 // record that is not there.
 #include <string>
 
-#include "console.hpp"
-#include "record.hpp"
-#include "record_file.hpp"
+#include "screen/console.hpp"
+#include "record/record.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

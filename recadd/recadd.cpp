@@ -1,14 +1,14 @@
 #include "recadd.hpp"
 
-#include "counter_check.hpp"
-#include "counter_file.hpp"
+#include "storage/counter_check.hpp"
+#include "storage/counter_file.hpp"
 #include "entry_form.hpp"
 #include "entry_save.hpp"
-#include "file_names.hpp"
-#include "message_box.hpp"
-#include "palette.hpp"
-#include "record_file.hpp"
-#include "save_prompt.hpp"
+#include "storage/file_names.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
+#include "storage/record_file.hpp"
+#include "screen/save_prompt.hpp"
 
 namespace rec {
 

@@ -1,4 +1,4 @@
-#include "main_support.hpp"
+#include "terminal/main_support.hpp"
 #include "recsort.hpp"
 
 int main() {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "error.hpp"
-#include "record.hpp"
-#include "record_reader.hpp"
-#include "scratch_file.hpp"
+#include "record/error.hpp"
+#include "record/record.hpp"
+#include "storage/record_reader.hpp"
+#include "storage/scratch_file.hpp"
 
 namespace rec {
 namespace {

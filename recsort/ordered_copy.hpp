@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "file_system.hpp"
-#include "record_reader.hpp"
-#include "scratch_file.hpp"
+#include "storage/file_system.hpp"
+#include "storage/record_reader.hpp"
+#include "storage/scratch_file.hpp"
 
 namespace rec {
 

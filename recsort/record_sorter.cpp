@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "error.hpp"
-#include "file_names.hpp"
-#include "record.hpp"
-#include "record_reader.hpp"
-#include "sort_key.hpp"
+#include "record/error.hpp"
+#include "storage/file_names.hpp"
+#include "record/record.hpp"
+#include "storage/record_reader.hpp"
+#include "record/sort_key.hpp"
 
 namespace rec {
 namespace {
@@ -57,7 +57,7 @@ RecordSorter::~RecordSorter() {
 }
 
 int RecordSorter::open_file(const std::string& name, int flags) {
-  const int fd = files_.open(name, flags, 0666);
+  const int fd = open_data_file(files_, name, flags);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
   return fd;
 }

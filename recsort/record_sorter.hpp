@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "file_system.hpp"
+#include "storage/file_system.hpp"
 #include "ordered_copy.hpp"
-#include "record_reader.hpp"
-#include "scratch_file.hpp"
+#include "storage/record_reader.hpp"
+#include "storage/scratch_file.hpp"
 
 namespace rec {
 

@@ -1,8 +1,9 @@
 #include "recsort.hpp"
 
-#include "catalogue.hpp"
-#include "data_lock.hpp"
-#include "number_file.hpp"
+#include "record/catalogue.hpp"
+#include "screen/lock_notice.hpp"
+#include "storage/number_file.hpp"
+#include "record_sorter.hpp"
 #include "sort_notice.hpp"
 
 namespace rec {

@@ -1,6 +1,6 @@
 #pragma once
-#include "console.hpp"
-#include "error_trap.hpp"
+#include "screen/console.hpp"
+#include "screen/error_trap.hpp"
 #include "record_sorter.hpp"
 
 namespace rec {

@@ -1,7 +1,7 @@
 #include "sort_notice.hpp"
 
-#include "box.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 

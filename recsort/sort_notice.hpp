@@ -1,5 +1,5 @@
 #pragma once
-#include "screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rec {
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "field_editor.hpp"
-#include "record.hpp"
-#include "record_file.hpp"
+#include "record/catalogue.hpp"
+#include "screen/field_editor.hpp"
+#include "record/record.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

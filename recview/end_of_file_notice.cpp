@@ -1,8 +1,8 @@
 #include "end_of_file_notice.hpp"
 
-#include "box.hpp"
-#include "palette.hpp"
-#include "sound.hpp"
+#include "screen/box.hpp"
+#include "screen/palette.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "console.hpp"
+#include "screen/console.hpp"
 #include "record_view.hpp"
 
 namespace rec {

@@ -1,8 +1,8 @@
 #include "find_prompt.hpp"
 
-#include "box.hpp"
-#include "message_box.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "console.hpp"
-#include "field_editor.hpp"
+#include "screen/console.hpp"
+#include "screen/field_editor.hpp"
 
 namespace rec {
 

@@ -4,16 +4,16 @@
 #include <chrono>
 #include <string>
 
-#include "box.hpp"
-#include "catalogue.hpp"
-#include "error.hpp"
+#include "screen/box.hpp"
+#include "record/catalogue.hpp"
+#include "record/error.hpp"
 #include "find_prompt.hpp"
-#include "key_table.hpp"
+#include "screen/key_help.hpp"
 #include "list_search.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
-#include "record_match.hpp"
-#include "sound.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
+#include "record/record_match.hpp"
+#include "ports/sound.hpp"
 #include "type_ahead.hpp"
 
 namespace rec {
@@ -177,7 +177,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
     else find_again(console, b, d);
     return Step{};
   };
-  const KeyTable<Step> keys = {
+  KeyTable<Step> keys = {
       {.keys = {Key::plain(key::enter)}, .does = "opens the record under the bar", .act = [](Key) { return Step{ListChoice::open_record}; }},
       {.keys = {Key::plain(key::esc)}, .does = "back to the menu", .act = [](Key) { return Step{ListChoice::leave}; }},
       {.keys = {}, .does = "the bar to the first keyword that begins so",
@@ -212,6 +212,7 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
          return jumped();
        }},
   };
+  add_help_row(console, keys, Step{});
 
   for (;;) {
     const std::optional<Key> next = next_key(console, typing);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "record.hpp"
-#include "record_match.hpp"
+#include "record/record.hpp"
+#include "record/record_match.hpp"
 
 namespace rec {
 namespace {

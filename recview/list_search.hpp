@@ -3,7 +3,7 @@
 // most once, in large pieces, and stops at the first match.
 #include <string_view>
 
-#include "record_file.hpp"
+#include "storage/record_file.hpp"
 
 namespace rec {
 

@@ -1,4 +1,4 @@
-#include "main_support.hpp"
+#include "terminal/main_support.hpp"
 #include "recview.hpp"
 
 int main() { return rec::run_on_terminal("recview", rec::run_recview); }

@@ -1,10 +1,10 @@
 #include "record_delete.hpp"
 
-#include "catalogue.hpp"
-#include "data_lock.hpp"
+#include "record/catalogue.hpp"
+#include "screen/lock_notice.hpp"
 #include "end_of_file_notice.hpp"
-#include "message_box.hpp"
-#include "record_deletion.hpp"
+#include "screen/message_box.hpp"
+#include "storage/record_deletion.hpp"
 
 namespace rec {
 

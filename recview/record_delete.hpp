@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "browser.hpp"
-#include "console.hpp"
+#include "screen/console.hpp"
 #include "record_view.hpp"
 
 namespace rec {

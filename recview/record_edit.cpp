@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "data_lock.hpp"
+#include "screen/lock_notice.hpp"
 #include "end_of_file_notice.hpp"
-#include "message_box.hpp"
-#include "palette.hpp"
-#include "record_form.hpp"
-#include "save_prompt.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
+#include "screen/record_form.hpp"
+#include "screen/save_prompt.hpp"
 
 namespace rec {
 namespace {

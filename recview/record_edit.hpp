@@ -1,6 +1,6 @@
 #pragma once
 #include "browser.hpp"
-#include "console.hpp"
+#include "screen/console.hpp"
 #include "record_view.hpp"
 
 namespace rec {

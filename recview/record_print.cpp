@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "message_box.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "screen/message_box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 namespace {

@@ -3,14 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "key_table.hpp"
-#include "number_file.hpp"
-#include "palette.hpp"
+#include "record/catalogue.hpp"
+#include "screen/key_help.hpp"
+#include "storage/number_file.hpp"
+#include "screen/palette.hpp"
 #include "record_delete.hpp"
 #include "record_edit.hpp"
 #include "record_print.hpp"
-#include "sound.hpp"
+#include "ports/sound.hpp"
 
 namespace rec {
 namespace {
@@ -73,13 +73,14 @@ ViewExit run_record_view(Console& console, Browser& b) {
   using Step = std::optional<ViewExit>;
   // An extended key other than Del matches no row here, so Down (80, the
   // code of "P") can never start printing.
-  const KeyTable<Step> keys = {
+  KeyTable<Step> keys = {
       {.keys = {Key::plain(key::esc)}, .does = "back to the list", .act = [](Key) { return Step{ViewExit::back_to_list}; }},
       {.keys = {Key::plain('e'), Key::plain('E')}, .does = "edits the record", .act = [&](Key) { return Step{run_record_edit(console, b)}; }},
       {.keys = {Key::plain('p'), Key::plain('P')}, .does = "prints the record", .act = [&](Key) { return Step{run_record_print(console, b)}; }},
       {.keys = {Key::extended(scan::del), Key::plain('d'), Key::plain('D')}, .does = "deletes the record once you say yes",
        .act = [&](Key) { return run_record_delete(console, b); }},
   };
+  add_help_row(console, keys, Step{});
   for (;;) {
     const Key k = console.keys.wait_key();
     if (const auto* row = row_for(keys, k)) {

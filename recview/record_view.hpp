@@ -1,6 +1,6 @@
 #pragma once
 #include "browser.hpp"
-#include "console.hpp"
+#include "screen/console.hpp"
 
 namespace rec {
 

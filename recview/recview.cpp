@@ -2,7 +2,7 @@
 
 #include "browser.hpp"
 #include "keyword_list.hpp"
-#include "palette.hpp"
+#include "screen/palette.hpp"
 #include "record_view.hpp"
 
 namespace rec {

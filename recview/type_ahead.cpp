@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "box.hpp"
-#include "palette.hpp"
+#include "screen/box.hpp"
+#include "screen/palette.hpp"
 
 namespace rec {
 namespace {

@@ -3,8 +3,8 @@
 // that the bar follows, shown in a small box of its own while typing.
 #include <string>
 
-#include "keyboard.hpp"
-#include "screen.hpp"
+#include "ports/keyboard.hpp"
+#include "screen/screen.hpp"
 
 namespace rec {
 

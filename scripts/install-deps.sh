@@ -13,6 +13,7 @@ packages=(
   libcli11-dev                    # rectool: its command line
   nlohmann-json3-dev              # rectool: JSON export and import
   clang libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer
+  radicale vdirsyncer             # rectool sync: the CardDAV server and the sync engine it is tested against
 )
 
 missing=()

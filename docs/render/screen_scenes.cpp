@@ -1,6 +1,6 @@
 #include "screen_scenes.hpp"
 
-#include "keyboard.hpp"
+#include "ports/keyboard.hpp"
 #include "master.hpp"
 #include "recadd.hpp"
 #include "recsort.hpp"
@@ -60,6 +60,12 @@ std::vector<Scene> readme_scenes() {
        [](test::HeadlessConsole& hc) {
          address_book_chosen(hc);
          hc.press_extended(scan::down).press_extended(scan::down);
+         until_input_ends([&] { run_recview(hc.console); });
+       }},
+      {"key_help", "recview: F1 in the keyword list lists its keys",
+       [](test::HeadlessConsole& hc) {
+         address_book_chosen(hc);
+         hc.press_extended(scan::down).press_extended(scan::down).press_extended(scan::f1);
          until_input_ends([&] { run_recview(hc.console); });
        }},
       {"find_prompt", "recview: finding a text with / in the keyword list",

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "cp437.hpp"
+#include "record/cp437.hpp"
 
 namespace rec::docs {
 namespace {

@@ -4,7 +4,7 @@
 // font the viewer has.
 #include <string>
 
-#include "screen.hpp"
+#include "screen/screen.hpp"
 
 namespace rec::docs {
 

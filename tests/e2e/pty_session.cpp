@@ -1,6 +1,6 @@
 #include "pty_session.hpp"
 
-#include "cp437.hpp"
+#include "record/cp437.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

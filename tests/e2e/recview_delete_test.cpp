@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data_lock.hpp"
+#include "storage/data_lock.hpp"
 #include "pty_session.hpp"
 
 using namespace rec::e2e;

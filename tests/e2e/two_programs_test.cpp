@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "data_lock.hpp"
-#include "file_system.hpp"
+#include "storage/data_lock.hpp"
+#include "storage/file_system.hpp"
 #include "pty_session.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 using namespace rec::e2e;
 namespace fs = std::filesystem;

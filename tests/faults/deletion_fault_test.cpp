@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "fault_sweep.hpp"
 #include "headless_console.hpp"
-#include "record.hpp"
-#include "record_deletion.hpp"
+#include "record/record.hpp"
+#include "storage/record_deletion.hpp"
 
 using namespace rec;
 using namespace rec::test;

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "counter_file.hpp"
-#include "data_lock.hpp"
-#include "error.hpp"
-#include "error_trap.hpp"
+#include "storage/counter_file.hpp"
+#include "storage/data_lock.hpp"
+#include "record/error.hpp"
+#include "screen/error_trap.hpp"
 #include "fault_sweep.hpp"
-#include "data_lock.hpp"
+#include "storage/data_lock.hpp"
 #include "headless_console.hpp"
 #include "master.hpp"
 #include "program_launch.hpp"
 #include "recadd.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recsort.hpp"
 #include "recview.hpp"
-#include "sort_key.hpp"
+#include "record/sort_key.hpp"
 
 using namespace rec;
 using namespace rec::test;

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "counter_file.hpp"
+#include "storage/counter_file.hpp"
 #include "fault_sweep.hpp"
 #include "headless_console.hpp"
 #include "pty_session.hpp"

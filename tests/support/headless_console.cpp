@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "record.hpp"
+#include "record/record.hpp"
 
 namespace rec::test {
 

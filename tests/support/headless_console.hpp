@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "console.hpp"
-#include "error.hpp"
-#include "file_system.hpp"
+#include "screen/console.hpp"
+#include "record/error.hpp"
+#include "storage/file_system.hpp"
 #include <gtest/gtest.h>
 
 namespace rec::test {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "catalogue.hpp"
+#include "record/catalogue.hpp"
 
 using namespace rec;
 

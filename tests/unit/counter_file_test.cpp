@@ -1,10 +1,10 @@
-#include "counter_file.hpp"
+#include "storage/counter_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;

@@ -1,4 +1,4 @@
-#include "data_lock.hpp"
+#include "screen/lock_notice.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 
-#include "device_printer.hpp"
-#include "error.hpp"
+#include "ports/device_printer.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 #include "recview.hpp"
 

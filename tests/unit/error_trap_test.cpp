@@ -3,10 +3,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "error.hpp"
-#include "error_trap.hpp"
+#include "record/error.hpp"
+#include "screen/error_trap.hpp"
 #include "headless_console.hpp"
-#include "message_box.hpp"
+#include "screen/message_box.hpp"
 
 using namespace rec;
 using rec::test::HeadlessConsole;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "field_editor.hpp"
+#include "screen/field_editor.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;
@@ -102,7 +102,7 @@ const EscCase kEscCases[] = {
     {"Ctrl+F6 centres and moves down", {"", " ab", ""}, ext(scan::down) + ext(scan::ctrl_f6), {"     ", "  ab  ", kBlank4}, 25, 77},
     {"Ctrl+F6 drops the odd blank", {"ab", "", ""}, ext(scan::ctrl_f6), {" ab  ", kBlank6, kBlank4}, 2, 41},
     {"Ctrl+F6 on the last field stays there", {"", "", "x"}, ext(scan::page_down) + ext(scan::right) + ext(scan::ctrl_f6), {"     ", kBlank6, " x  "}, 25, 77},
-    {"keys without an action do nothing", {kAbcde, "", ""}, plain(key::tab) + ext(scan::f1) + ext(scan::f2) + ext(scan::ctrl_f7) + plain(127) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
+    {"keys without an action do nothing", {kAbcde, "", ""}, plain(key::tab) + ext(scan::f2) + ext(scan::f9) + ext(scan::ctrl_f7) + plain(127) + ext(scan::ctrl_f10 + 1), {kAbcde, kBlank6, kBlank4}, 1, 16},
 };
 
 class EscCases : public testing::TestWithParam<EscCase> {};

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 using namespace rec;
 

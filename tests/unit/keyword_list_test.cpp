@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 #include "recview.hpp"
 
@@ -83,7 +83,7 @@ TEST(KeywordList, NavigationMovesTheBarAndTheOffset) {
       {"pgup at offset 0 does nothing", {pgup}, 1, 1, 0},
       {"pgup below 13 goes to 0", {down, pgdn, up, up, pgup}, 1, 1, 0},
       {"up scrolls back one", {pgdn, up}, 13, 1, 0},
-      {"other keys are ignored", {Key::plain(127), Key::extended(scan::f1), Key::plain(key::tab)}, 1, 1, 0},
+      {"other keys are ignored", {Key::plain(127), Key::extended(scan::f2), Key::plain(key::tab)}, 1, 1, 0},
   };
   for (const Case& c : cases) {
     HeadlessConsole h;

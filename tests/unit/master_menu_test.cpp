@@ -62,6 +62,7 @@ TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
   EXPECT_TRUE(c.shows(21, 19, "Use Arrow keys Up/Down, Home/End, or type 1 to 13", 0, 3));
   EXPECT_TRUE(c.shows(22, 19, "<V> VIEW   <A> ADD   <S> SORT   <Q> QUIT", 0, 3));
   EXPECT_TRUE(c.shows(23, 19, "<ENTER> VIEW     <ESC> QUIT (ASKS FIRST)", 0, 3));
+  EXPECT_TRUE(c.shows(24, 19, "<F1> ALL THE KEYS", 0, 3));
   EXPECT_FALSE(c.screen.cursor().visible);
 
   // Counting never creates a record file.
@@ -100,7 +101,7 @@ TEST(MasterMenu, KeysMoveTheBar) {
       {"a second number", {k('1'), k('1'), k('1'), k('2')}, 12, 0},
       {"ten needs the digits together", {k('1'), x(scan::down), k('0')}, 2, 0},
       {"zero alone", {k('6'), k('0')}, 6, 0},
-      {"other keys do nothing", {k('x'), x(scan::f1), k('7'), k('z')}, 7, 0},
+      {"other keys do nothing", {k('x'), x(scan::f2), k('7'), k('z')}, 7, 0},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "commands.hpp"
-#include "error.hpp"
+#include "rectool/commands/commands.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 #include "program_launch.hpp"
 #include "recsort.hpp"
-#include "text_sink.hpp"
+#include "rectool/commands/text_sink.hpp"
 
 using namespace rec;
 using rec::test::HeadlessConsole;

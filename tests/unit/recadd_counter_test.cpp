@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "counter_check.hpp"
+#include "storage/counter_check.hpp"
 #include "recadd_fixture.hpp"
 
 using namespace rec;

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "counter_file.hpp"
-#include "error_trap.hpp"
+#include "storage/counter_file.hpp"
+#include "screen/error_trap.hpp"
 #include "headless_console.hpp"
-#include "keyboard.hpp"
+#include "ports/keyboard.hpp"
 #include "recadd.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 namespace rec::test {
 

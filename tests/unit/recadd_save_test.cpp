@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "message_box.hpp"
+#include "screen/message_box.hpp"
 #include "recadd_fixture.hpp"
 
 using namespace rec;

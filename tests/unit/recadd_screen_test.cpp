@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "catalogue.hpp"
+#include "record/catalogue.hpp"
 #include "recadd_fixture.hpp"
 
 using namespace rec;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "data_lock.hpp"
-#include "error.hpp"
+#include "storage/data_lock.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
-#include "record_deletion.hpp"
+#include "storage/record_deletion.hpp"
 #include "recview.hpp"
 
 using namespace rec;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
-#include "file_system.hpp"
+#include "record/error.hpp"
+#include "storage/file_system.hpp"
 #include "headless_console.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recview.hpp"
 
 using namespace rec;

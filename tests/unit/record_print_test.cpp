@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recview.hpp"
 
 using namespace rec;

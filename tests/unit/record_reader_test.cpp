@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
-#include "record_reader.hpp"
-#include "scratch_file.hpp"
+#include "storage/record_reader.hpp"
+#include "storage/scratch_file.hpp"
 
 using namespace rec;
 using rec::test::failure_code;

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <string>
 
-#include "error.hpp"
-#include "error_trap.hpp"
-#include "file_names.hpp"
+#include "record/error.hpp"
+#include "screen/error_trap.hpp"
+#include "storage/file_names.hpp"
 #include "headless_console.hpp"
-#include "number_file.hpp"
-#include "record_file.hpp"
+#include "storage/number_file.hpp"
+#include "storage/record_file.hpp"
 
 using namespace rec;
 using rec::test::failure_code;

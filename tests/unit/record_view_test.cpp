@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "catalogue.hpp"
+#include "record/catalogue.hpp"
 #include "headless_console.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 #include "recview.hpp"
 
 using namespace rec;
@@ -154,8 +154,8 @@ TEST(RecordView, RefusedKeysSoundTheThreeTickToneAndChangeNothing) {
   h.write_file("template.idx", "2\n");
   h.write_file("qkbook.dat", records(3));
   open_record(h, 1);
-  // Down is extended 80, the code of "P": it must not print. Enter, a digit, a letter, an arrow, F1.
-  h.press_extended(scan::down).press(Key::plain(key::enter)).type("7x").press_extended(scan::up).press_extended(scan::f1);
+  // Down is extended 80, the code of "P": it must not print. Enter, a digit, a letter, an arrow, F2.
+  h.press_extended(scan::down).press(Key::plain(key::enter)).type("7x").press_extended(scan::up).press_extended(scan::f2);
   run_until_keys_end(h);
   EXPECT_EQ(h.sound.alerts(3), 6);
   EXPECT_EQ(h.sound.events.size(), 12u);

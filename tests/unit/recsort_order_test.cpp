@@ -8,7 +8,7 @@
 #include "record_sorter.hpp"
 #include "recsort.hpp"
 #include "recsort_pass_reference.hpp"
-#include "sort_key.hpp"
+#include "record/sort_key.hpp"
 
 using namespace rec;
 namespace ref = recsort_reference;

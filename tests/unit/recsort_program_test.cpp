@@ -16,7 +16,7 @@
 #include "record_sorter.hpp"
 #include "recsort.hpp"
 #include "recsort_pass_reference.hpp"
-#include "screen.hpp"
+#include "screen/screen.hpp"
 
 using namespace rec;
 namespace ref = recsort_reference;
@@ -196,7 +196,7 @@ TEST(RecsortProgram, FailuresShowTheBoxAndLeaveTheRecordFileWhole) {
   } cases[] = {
       {"record file cannot be opened", "open", 2, EACCES, "             ERROR HAS OCCURED                ", false, false},
       {"temp.dat cannot be created", "open", 3, EROFS, "             ERROR HAS OCCURED                ", false, false},
-      {"size of the record file", "status", 1, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
+      {"size of the record file", "status", 3, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
       {"reading the keys", "pread", 3, EIO, "               DEVICE ERROR                   ", true, false},
       {"mapping the records", "map", 1, ENOMEM, "               OUT OF MEMORY                  ", true, false},
       {"file-size limit writing temp.dat", "pwritev", 1, EFBIG, "             ERROR HAS OCCURED                ", true, false},

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "data_lock.hpp"
-#include "deleted_records.hpp"
-#include "record.hpp"
+#include "storage/data_lock.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "record/record.hpp"
 #include "rectool_fixture.hpp"
 
 using namespace rec;

@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "csv_format.hpp"
+#include "rectool/formats/csv_format.hpp"
 #include "rectool_fixture.hpp"
-#include "record.hpp"
+#include "record/record.hpp"
 
 using namespace rec;
 using namespace rec::tool;
@@ -56,7 +56,7 @@ TEST_F(RectoolExport, AMissingOrDirectoryRecordFileIsAnErrorAndNothingIsCreated)
   EXPECT_FALSE(h.exists("QKbook.dat"));
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   o = export_as(DataFormat::json);
-  EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
+  EXPECT_EQ(o.error, "qkbook.dat is a directory, not a file");
 }
 
 TEST_F(RectoolExport, WritesToTheFileGivenAndPicksTheFormatByItsExtension) {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "catalogue.hpp"
-#include "commands.hpp"
-#include "error.hpp"
+#include "record/catalogue.hpp"
+#include "rectool/commands/commands.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
-#include "text_sink.hpp"
+#include "rectool/commands/text_sink.hpp"
 
 namespace rec::tool::test {
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue.hpp"
-#include "import_input.hpp"
-#include "importer.hpp"
+#include "record/catalogue.hpp"
+#include "rectool/formats/import_input.hpp"
+#include "rectool/commands/importer.hpp"
 #include "rectool_fixture.hpp"
-#include "scratch_file.hpp"
+#include "storage/scratch_file.hpp"
 
 using namespace rec;
 using namespace rec::tool;
@@ -168,7 +168,7 @@ TEST_F(RectoolImport, ARecordFileThatIsADirectoryIsRefused) {
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
+  EXPECT_EQ(o.error, "qkbook.dat is a directory, not a file");
   EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
 }
 

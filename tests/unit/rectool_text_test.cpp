@@ -4,11 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "cp437_text.hpp"
-#include "csv_format.hpp"
-#include "input_record.hpp"
+#include "rectool/formats/cp437_text.hpp"
+#include "rectool/formats/csv_format.hpp"
+#include "rectool/formats/input_record.hpp"
 
 using namespace rec::tool;
+
+namespace {
+
+std::string to_utf8(std::string_view bytes) {
+  std::string out;
+  append_utf8(out, bytes);
+  return out;
+}
+
+}  // namespace
 
 TEST(RectoolCp437Text, EveryByteSurvivesTheTripThroughUnicode) {
   std::string all;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "rectool_fixture.hpp"
-#include "record.hpp"
-#include "vcard_lines.hpp"
+#include "record/record.hpp"
+#include "rectool/formats/vcard_lines.hpp"
 
 using namespace rec;
 using namespace rec::tool;

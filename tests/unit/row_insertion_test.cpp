@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "row_insertion.hpp"
+#include "terminal/row_insertion.hpp"
 
 using namespace rec;
 

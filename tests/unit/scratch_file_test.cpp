@@ -1,4 +1,4 @@
-#include "scratch_file.hpp"
+#include "storage/scratch_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "error.hpp"
+#include "record/error.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "error.hpp"
-#include "screen.hpp"
+#include "record/error.hpp"
+#include "screen/screen.hpp"
 
 using namespace rec;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "size_notice.hpp"
+#include "terminal/size_notice.hpp"
 
 using rec::size_notice;
 

@@ -1,7 +1,7 @@
 // The colour pairs that meet on one screen stay apart without colours.
 #include <gtest/gtest.h>
 
-#include "video_attributes.hpp"
+#include "terminal/video_attributes.hpp"
 
 using rec::video_attributes;
 
