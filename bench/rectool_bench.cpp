@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,84 @@ void report(const char* name, const Figures& f, double input_mb, double output_m
               f.import_peak_mb, input_mb, output_mb, f.same ? "yes" : "NO");
 }
 
+// rectool importing what feed writes to its standard input until feed has
+// no more or rectool stops reading: its peak memory and how long it took.
+struct Refused {
+  double peak_mb = 0, seconds = 0;
+  int status = -1;
+};
+Refused import_from_pipe(const std::string& rectool, const fs::path& data, const char* t, const char* format,
+                         const std::function<std::string()>& feed) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string dir = data.string();
+  std::vector<std::string> args{rectool, "-C", dir, "-t", t, "import", "--format", format, "-"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto t0 = Clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[0]);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (std::string piece = feed(); !piece.empty(); piece = feed()) {
+    size_t done = 0;
+    while (done < piece.size()) {
+      const ssize_t n = ::write(pipe_fds[1], piece.data() + done, piece.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (done < piece.size()) break;  // rectool stopped reading
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return {static_cast<double>(usage.ru_maxrss) / 1024.0, std::chrono::duration<double>(Clock::now() - t0).count(),
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Inputs that cannot be imported whole, fed for as long as rectool reads:
+// the import must stop once its records would pass the last record number,
+// so that its memory stays near what could ever be written.
+void refused_imports(const std::string& rectool, const fs::path& dir) {
+  const fs::path empty = dir / "refused";
+  fs::create_directories(empty);
+  const double could_mb = kRecords * 945.0 / (1024.0 * 1024.0);
+  std::string row = "1,k";
+  row.append(23, ',');
+  row += "\n";
+  std::string rows;
+  while (rows.size() < (1u << 20)) rows += row;
+  std::string header = "record,keyword";
+  for (int k = 1; k <= 23; ++k) header += ",x";
+  header += "\n";
+  bool started = false;
+  const Refused csv = import_from_pipe(rectool, empty, "2", "csv", [&] {
+    if (!started) return started = true, header + rows;
+    return rows;  // for ever
+  });
+  std::string cards;
+  while (cards.size() < (1u << 20)) cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n";
+  size_t fed = 0;
+  const Refused vcard = import_from_pipe(rectool, empty, "1", "vcard", [&] {
+    if (fed >= 100u << 20) return std::string();
+    fed += cards.size();
+    return cards;
+  });
+  for (const auto& [name, r] : {std::pair{"endless CSV rows", csv}, std::pair{"100 MB of empty cards", vcard}})
+    std::printf("  refused import of %s on standard input: exit status %d after %.2f s, peak memory %.1f MB "
+                "(goal: at most 64 MB above the %.1f MB of records that could be written)\n",
+                name, r.status, r.seconds, r.peak_mb, could_mb);
+}
+
 }  // namespace
 
 int main() {
@@ -165,6 +245,7 @@ int main() {
     report(format, f, static_cast<double>(fs::file_size(dir / ("exported." + extension(format)))) / 1e6, record_mb);
     same = same && f.same;
   }
+  refused_imports(rectool, dir);
   fs::remove_all(dir);
   return same ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "rectool/commands/importer.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -24,12 +26,17 @@ namespace {
 // every doubling and hold up to twice what it needs.
 class RecordBuilder final : public RecordSink {
  public:
-  RecordBuilder(const Template& t, const std::string& input_name) : template_(t), input_(input_name) {}
+  RecordBuilder(const Template& t, const std::string& input_name, const ImportTarget& target)
+      : template_(t), input_(input_name), target_(target) {}
   static constexpr long kPieceRecords = 1024;
   std::vector<std::string> pieces;
   long count = 0;
 
   void take(const InputRecord& record) override {
+    // Refused as soon as it is certain, whatever follows: an endless input
+    // costs no more than the records that could be written.
+    if (const std::string why = past_largest_text(target_.record_file, target_.held, count + 1); !why.empty())
+      throw ImportError(why + "; nothing was imported");
     if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
     std::string& bytes = pieces.back();
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -52,6 +59,7 @@ class RecordBuilder final : public RecordSink {
   }
   const Template& template_;
   const std::string& input_;
+  const ImportTarget& target_;
   std::string problem_;
 };
 
@@ -87,8 +95,9 @@ void refuse_past_largest_import(const std::string& record_file, long before, lon
 
 }  // namespace
 
-ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
-  RecordBuilder builder(t, input_name);
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name,
+                            const ImportTarget& target) {
+  RecordBuilder builder(t, input_name, target);
   ImportedRecords records;
   format_info(format).read(input, input_name, t, builder, records.notices);
   records.pieces = std::move(builder.pieces);
@@ -151,10 +160,16 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
   const Template& t = records_of(files, template_number, deleted);
   const DataFormat chosen = format_for(t, input_path, format);
-  // Read and checked whole before the lock, which a slow input would hold.
+  // Read and checked whole before the lock, which a slow input would hold;
+  // the records there now bound how many are read (counted again under the
+  // lock, where another program may have added some meanwhile).
+  ImportTarget target{record_file_of(files, t)};
+  struct stat st {};
+  if (files.path_status(target.record_file, st, true) == 0 && S_ISREG(st.st_mode))
+    target.held = static_cast<long>(st.st_size / kRecordSize);
   const ImportedRecords records = [&] {
     ImportInput input(files, input_path, input_name);
-    return read_import(t, chosen, input, input_name);
+    return read_import(t, chosen, input, input_name, target);
   }();
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);

@@ -31,10 +31,19 @@ struct ImportedRecords {
   std::string notices;  // what a vCard file lost on the way in, a line each
 };
 
+// Where the records would go: the record file and the records it holds.
+struct ImportTarget {
+  std::string record_file;
+  long held = 0;
+};
+
 // Reads the whole input before anything is written: a keyword over 25
 // characters, a field over 40, a character without a code page 437 form or
-// a malformed file throws ImportError.
-ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name);
+// a malformed file throws ImportError. So does the record that would pass
+// the largest record number behind the target's records, at once: no more
+// is read or held than could ever be written.
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name,
+                            const ImportTarget& target = {});
 
 // Puts the records behind the template's own, all or none: an import that
 // would put records past the largest record number (32,767) throws and

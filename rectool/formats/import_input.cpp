@@ -39,6 +39,9 @@ bool ImportInput::more(size_t used) {
   // What is still held moves to the front; a buffer over half full of it
   // doubles, so that a long piece of text costs its length, not its square.
   const size_t held = end_ - begin_;
+  if (held > kLongestHeld)
+    throw ImportError(name_ + " holds a row, line or value of more than " + std::to_string(kLongestHeld >> 20) +
+                      " MB, more than any record takes; nothing was imported");
   if (begin_ > 0) {
     if (held > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, held);
     begin_ = 0;

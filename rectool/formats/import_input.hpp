@@ -17,6 +17,10 @@ namespace rec::tool {
 // records cannot be imported.
 inline constexpr size_t kLargestImportPerRecord = 16 * 1024;
 inline constexpr size_t kLargestImport = static_cast<size_t>(kLargestRecordNumber) * kLargestImportPerRecord;
+// The most of one row, line or value held at once: far more than any record
+// can take (a vCard photo that is dropped included), and a bound on what an
+// input without line ends costs.
+inline constexpr size_t kLongestHeld = 16 * 1024 * 1024;
 
 class ImportInput {
  public:

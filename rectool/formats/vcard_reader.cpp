@@ -139,8 +139,18 @@ class CardReader {
 
  private:
   void note(const ContentLine& p, const std::string& what) {
+    // A card of endless properties must not cost endless notices.
+    if (notices_.size() >= kMostNotices) {
+      if (!notices_.ends_with(kMoreLost)) {
+        notices_ += file_;
+        notices_ += kMoreLost;
+      }
+      return;
+    }
     notices_ += file_ + ":" + std::to_string(p.line) + ": card " + std::to_string(number_) + ": " + what + "\n";
   }
+  static constexpr size_t kMostNotices = 4 * 1024 * 1024;
+  static constexpr std::string_view kMoreLost = ": more was lost than is told here\n";
   void drop(const ContentLine& p, const std::string& why) { note(p, "dropped " + p.name + why); }
 
   // Puts text into the slot, cut to its width; what was left out is told.
