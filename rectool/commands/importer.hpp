@@ -1,6 +1,7 @@
 #pragma once
 // Appending the records of a CSV or JSON file to a template's record file.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ struct ImportOutcome {
   long record_count = 0;      // after the import
   std::string record_file;    // as spelled in the directory
   std::string counter_file;   // "" when the template has none here
-  std::string notices;        // what a vCard file lost on the way in, a line each
+  std::string notices;        // what the input lost or had replaced on the way in, a line each
 };
 
 // The records of an import file, checked and turned into their 945 bytes
@@ -28,10 +29,39 @@ struct ImportOutcome {
 struct ImportedRecords {
   std::vector<std::string> pieces;
   long count = 0;
-  std::string notices;  // what a vCard file lost on the way in, a line each
+  std::string notices;  // what the input lost or had replaced on the way in, a line each
 };
 
-// Reads the whole input before anything is written: a keyword over 25
+// How an import takes a character that code page 437 has no form for.
+enum class Unmappable {
+  refuse,   // the whole input, naming the character and its place
+  replace,  // by its nearest plain form, each replacement told
+};
+
+class RecordBuilder;
+
+// Reads import files one after another into one set of records, all of
+// them checked before any is written: a keyword over 25 characters, a
+// field over 40, a character without a code page 437 form (unless
+// replaced) or a malformed file throws ImportError.
+class ImportReader {
+ public:
+  explicit ImportReader(const Template& t, Unmappable unmappable = Unmappable::refuse);
+  ~ImportReader();
+  ImportReader(const ImportReader&) = delete;
+  ImportReader& operator=(const ImportReader&) = delete;
+
+  // input_name is how messages name the input.
+  void read(DataFormat format, ImportInput& input, const std::string& input_name);
+  // The records of every input read, in order.
+  ImportedRecords finish();
+
+ private:
+  const Template& template_;
+  std::unique_ptr<RecordBuilder> builder_;
+};
+
+// One input, read by ImportReader: reads the whole input before anything is written: a keyword over 25
 // characters, a field over 40, a character without a code page 437 form or
 // a malformed file throws ImportError.
 ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name);

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "rectool/formats/column_names.hpp"
 #include "rectool/formats/csv_format.hpp"
 #include "rectool_fixture.hpp"
 #include "record/record.hpp"
@@ -31,16 +32,18 @@ TEST_F(RectoolExport, CsvHasTheHeaderAndTrimsEachTextsTrailingBlanksAndZeros) {
   EXPECT_EQ(o.notices, "qkbook.dat: a trailing piece of 5 bytes after record 2 is not a record and was left out\n");
 }
 
-TEST_F(RectoolExport, JsonHoldsEveryByteUntrimmed) {
-  std::string r = record_bytes("k\x01", {"\"q\"\\"});
+TEST_F(RectoolExport, JsonNamesEachFieldAndHoldsEveryByteButThePadding) {
+  std::string r = record_bytes("k\x01", {"\"q\"\\ "});
   r[5] = '\0';
   h.write_file("qkbook.dat", r);
   const Outcome o = export_as(DataFormat::json);
   ASSERT_FALSE(o.failed()) << o.error;
-  std::string keyword = "k\u263A" + std::string(3, ' ') + "\\u0000" + std::string(19, ' ');
-  std::string fields = "\"\\\"q\\\"\\\\" + std::string(36, ' ') + "\"";
-  for (int k = 2; k <= 23; ++k) fields += ",\"" + std::string(40, ' ') + "\"";
-  EXPECT_EQ(o.out, "[\n{\"record\":1,\"keyword\":\"" + keyword + "\",\"fields\":[" + fields + "]}\n]\n");
+  const std::string keyword = "k\u263A" + std::string(3, ' ') + "\\u0000";
+  // Named as the CSV header names them, blank labels included.
+  std::string fields = "\"Author:\":\"\\\"q\\\"\\\\\"";
+  const Template& books = *find_template(2);
+  for (int k = 2; k <= 23; ++k) fields += ",\"" + column_name(books, k) + "\":\"\"";
+  EXPECT_EQ(o.out, "[\n{\"record\":1,\"keyword\":\"" + keyword + "\",\"fields\":{" + fields + "}}\n]\n");
 }
 
 TEST_F(RectoolExport, AnEmptyFileGivesAnEmptyArrayOrJustTheHeader) {

@@ -81,17 +81,33 @@ TEST_F(RectoolImport, LineEndsAndAByteOrderMarkAreAllAccepted) {
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a") + record_bytes("b") + record_bytes("c"));
 }
 
-TEST_F(RectoolImport, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
+TEST_F(RectoolImport, AQuotedFieldHoldsCommaAndQuoteAndItsLinesGoIntoTheBlankFieldsBeneath) {
   Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"x, \"\"y\"\"\""}) + "\n");
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"x, \"y\""}));
 
   h.write_file("qkbook.dat", kOld);
   h.write_file("QKBook.idx", counter_line(2));
-  // The quoted line end keeps the row whole: the next row is still read as one.
-  o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"a,\"\"b\"\"\r\nc\""}) + "\n" + csv_row("j") + "\n");
-  EXPECT_EQ(o.error, "in.csv:2: field 1 (Author:): character 6, U+000D (a line end), has no code page 437 form");
-  expect_untouched();
+  // The quoted line end keeps the row whole: the next row is still read as
+  // one. Author's second line takes the blank-label field 2.
+  o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"a,\"\"b\"\"\r\nc\n\""}) + "\n" + csv_row("j") + "\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"a,\"b\"", "c"}) + record_bytes("j"));
+
+  // No room: more lines than blank fields, a blank field already taken, a keyword.
+  const struct {
+    std::string row, error;
+  } refused[] = {
+      {csv_row("k", {"\"a\nb\nc\""}), "in.csv:2: field 1 (Author:): a cell of 3 lines, but it and the empty blank-label fields beneath it hold 2"},
+      {csv_row("k", {"\"a\nb\"", "taken"}), "in.csv:2: field 1 (Author:): a cell of 2 lines, but the field has no empty blank-label field beneath it"},
+      {csv_row("\"k\nk\""), "in.csv:2: keyword: a cell of 2 lines, but the field has no empty blank-label field beneath it"},
+  };
+  for (const auto& c : refused) {
+    h.write_file("qkbook.dat", kOld);
+    h.write_file("QKBook.idx", counter_line(2));
+    EXPECT_EQ(import_text("in.csv", books_header() + "\n" + c.row + "\n").error, c.error);
+    expect_untouched();
+  }
 }
 
 // Every refusal names the file, the line (and column in JSON) and the field,
@@ -114,9 +130,17 @@ TEST_F(RectoolImport, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
        "in.csv:3: field 3 (Title:): 41 characters, but it holds at most 40"},
       {"in.csv", header + csv_row(std::string(25, 'k'), {std::string(40, 'f')}) + "\r\n" + csv_row("k", {"\u20AC"}),
        "in.csv:3: field 1 (Author:): character 1, '\u20AC' (U+20AC), has no code page 437 form"},
-      {"in.csv", header + good + "1,k,too,few\r\n", "in.csv:3: 4 columns, but a row holds 25: record, keyword and 23 fields"},
+      {"in.csv", header + good + "1,k" + std::string(24, ',') + "\r\n",
+       "in.csv:3: 26 columns, but a row holds 25: record, keyword and 23 fields"},
       {"in.csv", "keyword,record\r\n" + good,
        "in.csv:1: the first row must be the header: record, keyword and the 23 field names (as export writes it)"},
+      {"in.csv", "record;keyword;Author:\r\n1;k;a\r\n",
+       "in.csv:1: the first row must be the header: record, keyword and the 23 field names (as export writes it); this "
+       "one is separated by semicolons, as a spreadsheet writes CSV where the comma is the decimal mark: save it with "
+       "commas"},
+      {"in.csv", header + good + "1,k,M\xFCller\r\n",
+       "in.csv:3: field 1 (Author:): character 2 is not valid UTF-8; the file is probably in a spreadsheet's own "
+       "character set (Windows-1252 or Latin-1): save it as CSV UTF-8"},
       {"in.json", "[\n {\"keyword\": \"" + std::string(26, 'k') + "\", \"fields\": [" + fields23 + "]}\n]",
        "in.json:2:14: keyword: 26 characters, but it holds at most 25"},
       {"in.json", "[{\"keyword\": \"k\",\n  \"fields\": [\"\", \"\u00E9\u00E9" + std::string(39, 'x') + "\"" + fields23.substr(5) + "]}]",
