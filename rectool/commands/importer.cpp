@@ -1,6 +1,9 @@
 #include "rectool/commands/importer.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -180,15 +183,51 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   return outcome;
 }
 
+namespace {
+
+bool is_directory(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return path != "-" && files.path_status(path, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The cards of a vdir, a file each: the names ending in .vcf, in name
+// order, hidden ones (a syncing program's own) left out.
+std::vector<std::string> cards_of(FileSystem& files, const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  if (files.list(dir, names) < 0) fail_errno(errno, "cannot read the directory " + name);
+  std::erase_if(names, [](const std::string& n) {
+    return n.starts_with(".") || n.size() < 5 || !same_name_ignoring_case(n.substr(n.size() - 4), ".vcf");
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  return run_import(files, template_number, format, {{input_path, input_name}}, streams, deleted);
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::vector<ImportSource>& inputs, Streams streams, bool deleted, Unmappable unmappable) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(t, input_path, format);
   // Read and checked whole before the lock, which a slow input would hold.
-  const ImportedRecords records = [&] {
-    ImportInput input(files, input_path, input_name);
-    return read_import(t, chosen, input, input_name);
-  }();
+  ImportReader reader(t, unmappable);
+  for (const ImportSource& source : inputs) {
+    if (is_directory(files, source.path)) {
+      const DataFormat chosen = format_for(t, ".vcf", format ? format : DataFormat::vcard);
+      for (const std::string& card : cards_of(files, source.path, source.name)) {
+        ImportInput input(files, source.path + "/" + card, source.name + "/" + card);
+        reader.read(chosen, input, source.name + "/" + card);
+      }
+      continue;
+    }
+    ImportInput input(files, source.path, source.name);
+    input.more(0);  // its first bytes tell the format where its name does not
+    reader.read(format_for(t, source.path, format, input.held()), input, source.name);
+  }
+  const ImportedRecords records = reader.finish();
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);
   const ImportOutcome done = append_imported(files, t, records);

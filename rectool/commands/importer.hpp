@@ -77,6 +77,18 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name);
 
+// One file to import, or a vdir; name is how messages call it (as the user
+// gave it).
+struct ImportSource {
+  std::string path, name;
+};
+
+// Reads every input (a directory as a vdir, its .vcf files in name order;
+// "-" standard input), each in the format given, else by its extension,
+// else by its first characters; then appends all their records or none.
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::vector<ImportSource>& inputs, Streams streams, bool deleted = false,
+               Unmappable unmappable = Unmappable::refuse);
 // input_name is how messages name the file (as the user gave it).
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted = false);
