@@ -26,12 +26,14 @@ asks for -t instead of using template 13's files as the programs do.
 
 Import reads what export writes. CSV: a header row (record, keyword and 23
 field names, which are not compared) and a row per record; JSON: an array of
-{"record", "keyword", "fields"}. The record numbers are not read: records are
-appended in file order, all or none, and a counter file present for the
-template is set to the new record count. vCard (templates 1, 7, 8 and 10):
-version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
-in (a property without a field, a value cut to its field) is told on standard
-error, a line each; rectool(1) gives the mapping, recmenu(5) the files.
+{"record", "keyword", "fields": {"Caption": text, ...}}. The record numbers
+are not read: records are appended in file order, all or none, and a counter
+file present for the template is set to the new record count. vCard
+(templates 1, 7, 8 and 10): version 4.0 is written, each card with a UID made
+from the template and the keyword; 2.1, 3.0 and 4.0 are read, a directory of
+cards (a vdir) too; what a card loses on the way in (a property without a
+field, a value cut to its field) is told on standard error, a line each;
+rectool(1) gives the mapping, recmenu(5) the files.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
@@ -43,7 +45,8 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, check found a problem, import refused its input
+1 find matched nothing, a --match selected nothing (export, format, labels:
+nothing written), check found a problem, import refused its input
 (the file, line and field told on standard error, nothing changed) or format
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong

@@ -30,6 +30,9 @@ struct FormatInfo {
   void (*end)(std::string& out, long written);
   bool needs_mapping;  // only for a template with a vCard mapping
   bool names_cards;    // each record carries a UID (CardUids)
+  // How a zero byte inside a text is written, for the notice that says so;
+  // null where it is written as itself.
+  const char* zero_byte_as;
 };
 
 const FormatInfo& format_info(DataFormat format);
