@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,25 +14,26 @@
 #include "rectool/formats/column_names.hpp"
 #include "rectool/formats/cp437_text.hpp"
 #include "rectool/formats/input_record.hpp"
+#include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
+#include "storage/done_but.hpp"
 #include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
-#include "storage/counter_check.hpp"
-#include "storage/done_but.hpp"
 
 namespace rec::tool {
-namespace {
 
 // Turns each input record into its 945 bytes, behind the ones before it,
 // in pieces of a fixed size: a growing string would copy all of them at
 // every doubling and hold up to twice what it needs.
 class RecordBuilder final : public RecordSink {
  public:
-  RecordBuilder(const Template& t, const std::string& input_name, const ImportTarget& target)
-      : template_(t), input_(input_name), target_(target) {}
+  RecordBuilder(const Template& t, Unmappable unmappable, const ImportTarget& target)
+      : template_(t), unmappable_(unmappable), target_(target) {}
   static constexpr long kPieceRecords = 1024;
   std::vector<std::string> pieces;
   long count = 0;
+  std::string notices;
+  std::string input;  // the name of the file being read
 
   void take(const InputRecord& record) override {
     // Refused as soon as it is certain, whatever follows: an endless input
@@ -39,29 +42,59 @@ class RecordBuilder final : public RecordSink {
       throw ImportError(why + "; nothing was imported");
     if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
     std::string& bytes = pieces.back();
+    notes_ = record.notes;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const size_t before = bytes.size();
       const auto s = static_cast<size_t>(slot);
       const SourcePlace at = record.places[s];
-      if (!append_cp437(bytes, record.texts[s], problem_)) refuse(at, slot, problem_);
+      replaced_.clear();
+      const bool done = unmappable_ == Unmappable::replace
+                            ? append_cp437_replacing(bytes, record.texts[s], problem_, replaced_)
+                            : append_cp437(bytes, record.texts[s], problem_);
+      if (!done) refuse(at, slot, problem_);
+      for (const Replacement& r : replaced_)
+        note(at, slot, "character " + std::to_string(r.character) + ", '" + r.from + "', replaced by '" + r.to + "'");
       const size_t length = bytes.size() - before;
       const auto width = static_cast<size_t>(Record::slot_width(slot));
-      if (length > width)
+      if (length > width && !replaced_.empty()) {
+        // Longer only for its replacements: cut, as a long vCard value is.
+        note(at, slot, "cut to " + std::to_string(width) + " characters; " + std::to_string(length - width) + " left out");
+        bytes.resize(before + width);
+      } else if (length > width) {
         refuse(at, slot, std::to_string(length) + " characters, but it holds at most " + std::to_string(width));
-      bytes.append(width - length, ' ');
+      }
+      bytes.append(before + width - bytes.size(), ' ');
     }
+    // In line order, as the file is read.
+    std::stable_sort(notes_.begin(), notes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& note : notes_) tell(note.second);
     ++count;
   }
 
  private:
   [[noreturn]] void refuse(SourcePlace at, int slot, const std::string& what) {
-    throw ImportError(input_, at, slot_description(template_, slot) + ": " + what);
+    throw ImportError(input, at, slot_description(template_, slot) + ": " + what);
   }
+  void note(SourcePlace at, int slot, const std::string& what) {
+    notes_.emplace_back(at.line, input + ":" + std::to_string(at.line) + ": " + slot_description(template_, slot) + ": " + what + "\n");
+  }
+  // What a vCard lost can exceed the records many times over: past a bound
+  // it is summed up in one line.
+  void tell(const std::string& line) {
+    static constexpr std::string_view kMoreLost = ": more was lost than is told here\n";
+    if (notices.size() < kMostNotices) notices += line;
+    else if (!notices.ends_with(kMoreLost)) notices += input + std::string(kMoreLost);
+  }
+  static constexpr size_t kMostNotices = 4 * 1024 * 1024;
   const Template& template_;
-  const std::string& input_;
+  Unmappable unmappable_;
   const ImportTarget& target_;
   std::string problem_;
+  std::vector<Replacement> replaced_;
+  std::vector<std::pair<long, std::string>> notes_;
 };
+
+namespace {
 
 // Writes the old records and the new ones to a scratch file, which then
 // takes the record file's place: a crash leaves one or the other, whole.
@@ -95,14 +128,27 @@ void refuse_past_largest_import(const std::string& record_file, long before, lon
 
 }  // namespace
 
-ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name,
-                            const ImportTarget& target) {
-  RecordBuilder builder(t, input_name, target);
+ImportReader::ImportReader(const Template& t, Unmappable unmappable, ImportTarget target)
+    : template_(t), target_(std::move(target)), builder_(std::make_unique<RecordBuilder>(t, unmappable, target_)) {}
+ImportReader::~ImportReader() = default;
+
+void ImportReader::read(DataFormat format, ImportInput& input, const std::string& input_name) {
+  builder_->input = input_name;
+  format_info(format).read(input, input_name, template_, *builder_);
+}
+
+ImportedRecords ImportReader::finish() {
   ImportedRecords records;
-  format_info(format).read(input, input_name, t, builder, records.notices);
-  records.pieces = std::move(builder.pieces);
-  records.count = builder.count;
+  records.pieces = std::move(builder_->pieces);
+  records.count = builder_->count;
+  records.notices = std::move(builder_->notices);
   return records;
+}
+
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
+  ImportReader reader(t);
+  reader.read(format, input, input_name);
+  return reader.finish();
 }
 
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
@@ -156,10 +202,35 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   return outcome;
 }
 
+namespace {
+
+bool is_directory(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return path != "-" && files.path_status(path, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The cards of a vdir, a file each: the names ending in .vcf, in name
+// order, hidden ones (a syncing program's own) left out.
+std::vector<std::string> cards_of(FileSystem& files, const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  if (files.list(dir, names) < 0) fail_errno(errno, "cannot read the directory " + name);
+  std::erase_if(names, [](const std::string& n) {
+    return n.starts_with(".") || n.size() < 5 || !same_name_ignoring_case(n.substr(n.size() - 4), ".vcf");
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  return run_import(files, template_number, format, {{input_path, input_name}}, streams, deleted);
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::vector<ImportSource>& inputs, Streams streams, bool deleted, Unmappable unmappable) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(t, input_path, format);
   // Read and checked whole before the lock, which a slow input would hold;
   // the records there now bound how many are read (counted again under the
   // lock, where another program may have added some meanwhile).
@@ -167,10 +238,21 @@ int run_import(FileSystem& files, std::optional<int> template_number, std::optio
   struct stat st {};
   if (files.path_status(target.record_file, st, true) == 0 && S_ISREG(st.st_mode))
     target.held = static_cast<long>(st.st_size / kRecordSize);
-  const ImportedRecords records = [&] {
-    ImportInput input(files, input_path, input_name);
-    return read_import(t, chosen, input, input_name, target);
-  }();
+  ImportReader reader(t, unmappable, target);
+  for (const ImportSource& source : inputs) {
+    if (is_directory(files, source.path)) {
+      const DataFormat chosen = format_for(t, ".vcf", format ? format : DataFormat::vcard);
+      for (const std::string& card : cards_of(files, source.path, source.name)) {
+        ImportInput input(files, source.path + "/" + card, source.name + "/" + card);
+        reader.read(chosen, input, source.name + "/" + card);
+      }
+      continue;
+    }
+    ImportInput input(files, source.path, source.name);
+    input.more(0);  // its first bytes tell the format where its name does not
+    reader.read(format_for(t, source.path, format, input.held()), input, source.name);
+  }
+  const ImportedRecords records = reader.finish();
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);
   const ImportOutcome done = append_imported(files, t, records);
