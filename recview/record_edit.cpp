@@ -8,6 +8,7 @@
 #include "screen/palette.hpp"
 #include "screen/record_form.hpp"
 #include "screen/save_prompt.hpp"
+#include "storage/record_identity.hpp"
 
 namespace rec {
 namespace {
@@ -37,6 +38,8 @@ bool save_where_read(Console& console, Browser& b, int number, const Record& edi
   if (b.file->replaced() || b.file->read(number).bytes != b.record.bytes) return false;
   b.file->write(number, edited);
   b.file->sync();  // on the disk before the menu takes over
+  // A synced record stays the same card through its edit.
+  keep_record_identity(console.files, b.file->name(), b.record.bytes.data(), edited.bytes.data());
   return true;
 }
 
