@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
-  const auto format_choice = CLI::IsMember({"csv", "json", "vcard"});
+  const auto format_choice = CLI::IsMember(rec::tool::format_names());
 
   std::string out_path;
   auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV, JSON or vCard");

@@ -20,7 +20,6 @@
 #include "rectool/commands/record_selection.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "rectool/commands/template_choice.hpp"
-#include "rectool/formats/vcard_mapping.hpp"
 
 namespace rec::tool {
 namespace {
@@ -49,8 +48,7 @@ const Template& records_of(FileSystem& files, std::optional<int> template_number
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(out_path, format);
-  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  const DataFormat chosen = format_for(t, out_path, format);
   const RecordSelection selected(match);
   require_record_file(files, t);
   if (out_path.empty() || out_path == "-") {
@@ -81,8 +79,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(input_path, format);
-  if (chosen == DataFormat::vcard) require_vcard_mapping(t);
+  const DataFormat chosen = format_for(t, input_path, format);
   // Read and checked whole before the lock, which a slow input would hold.
   const ImportedRecords records = [&] {
     ImportInput input(files, input_path, input_name);

@@ -1,43 +1,17 @@
 #pragma once
 // rectool's commands, working on the current directory; each returns the
 // exit status and reports failures by throwing.
-#include <exception>
 #include <optional>
 #include <string>
 
 #include "rectool/formats/data_format.hpp"
-#include "storage/data_lock.hpp"
 #include "record/error.hpp"
 #include "storage/file_system.hpp"
 #include "rectool/commands/labels.hpp"
 #include "ports/printer.hpp"
-#include "rectool/commands/text_sink.hpp"
+#include "rectool/commands/streams.hpp"
 
 namespace rec::tool {
-
-struct Streams {
-  TextSink& out;
-  TextSink& notices;
-  // While another program writes in the data directory: wait for it (with a
-  // notice), or give up at once (--no-wait).
-  bool wait_for_lock = true;
-};
-
-// The data directory's lock for a command that writes; without waiting, a
-// lock another program holds throws DirectoryBusy.
-DataLock take_tool_lock(FileSystem& files, Streams streams);
-
-struct DirectoryBusy : Failure {
-  DirectoryBusy();
-};
-
-// The exit status when the directory is busy and --no-wait was given.
-inline constexpr int kBusyStatus = 3;
-
-// The exit status of a command that threw, as grep's: 1 for an input the
-// import refuses (an answer about the data), kBusyStatus for the lock
-// another program holds, 2 for any other trouble.
-int status_of_failure(const std::exception_ptr& failure);
 
 // The output goes to out_path, or to streams.out when it is "-" or empty.
 // With match, only the records find would list for it. With deleted, the

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "record/catalogue.hpp"
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/streams.hpp"
 #include "storage/file_system.hpp"
 
 namespace rec::tool {

@@ -1,4 +1,4 @@
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/streams.hpp"
 #include "rectool/formats/input_record.hpp"
 
 namespace rec::tool {

@@ -1,6 +1,6 @@
 #pragma once
-// Writing every record of a template's record file, in file order, as CSV
-// or JSON.
+// Writing every record of a template's record file, in file order, in one
+// of the formats.
 #include "record/catalogue.hpp"
 #include "rectool/formats/data_format.hpp"
 #include "storage/file_system.hpp"
@@ -15,8 +15,5 @@ namespace rec::tool {
 // Returns the number of records written.
 long export_records(FileSystem& files, const Template& t, DataFormat format, TextSink& out, TextSink& notices,
                     const RecordSelection& selected = RecordSelection(std::nullopt));
-
-// One CSV row, CR LF included, appended to out.
-void append_csv_row(std::string& out, long number, const unsigned char* bytes);
 
 }  // namespace rec::tool

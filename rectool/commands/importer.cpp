@@ -7,14 +7,11 @@
 #include "rectool/formats/column_names.hpp"
 #include "storage/counter_file.hpp"
 #include "rectool/formats/cp437_text.hpp"
-#include "rectool/formats/csv_format.hpp"
 #include "record/error.hpp"
 #include "storage/file_names.hpp"
 #include "rectool/formats/input_record.hpp"
-#include "rectool/formats/json_format.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "storage/scratch_file.hpp"
-#include "rectool/formats/vcard_reader.hpp"
 
 namespace rec::tool {
 namespace {
@@ -93,9 +90,7 @@ void refuse_past_largest(const std::string& record_file, long before, long added
 ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
   RecordBuilder builder(t, input_name);
   ImportedRecords records;
-  if (format == DataFormat::csv) read_csv(input, input_name, builder);
-  else if (format == DataFormat::json) read_json(input, input_name, builder);
-  else read_vcard(input, input_name, t, builder, records.notices);
+  format_info(format).read(input, input_name, t, builder, records.notices);
   records.pieces = std::move(builder.pieces);
   records.count = builder.count;
   return records;

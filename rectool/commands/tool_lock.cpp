@@ -1,6 +1,6 @@
 #include <string>
 
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/streams.hpp"
 
 namespace rec::tool {
 

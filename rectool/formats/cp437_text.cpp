@@ -67,13 +67,6 @@ void append_utf8(std::string& out, std::string_view bytes) {
   }
 }
 
-std::string to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  append_utf8(out, bytes);
-  return out;
-}
-
 bool append_cp437(std::string& out, std::string_view utf8, std::string& problem) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();

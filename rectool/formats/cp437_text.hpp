@@ -9,7 +9,6 @@ namespace rec::tool {
 // The UTF-8 form of one byte.
 std::string_view utf8_of(unsigned char byte);
 void append_utf8(std::string& out, std::string_view bytes);
-std::string to_utf8(std::string_view bytes);
 
 // Appends the code page 437 bytes of UTF-8 text to out and returns true, or
 // returns false with problem describing the first character that has no

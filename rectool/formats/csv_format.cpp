@@ -1,6 +1,8 @@
 #include "rectool/formats/csv_format.hpp"
 
 #include "rectool/formats/column_names.hpp"
+#include "rectool/formats/cp437_text.hpp"
+#include "record/record.hpp"
 
 namespace rec::tool {
 
@@ -27,6 +29,28 @@ std::string csv_header(const Template& t) {
     append_csv_cell(out, column_name(t, slot));
   }
   return out + "\r\n";
+}
+
+namespace {
+
+std::string_view trimmed(const unsigned char* bytes, int width) {
+  int n = width;
+  while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == 0)) --n;
+  return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)};
+}
+
+}  // namespace
+
+void append_csv_row(std::string& out, long number, const unsigned char* bytes) {
+  out += std::to_string(number);
+  std::string text;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    out += ',';
+    text.clear();
+    append_utf8(text, trimmed(bytes + Record::slot_offset(slot), Record::slot_width(slot)));
+    append_csv_cell(out, text);
+  }
+  out += "\r\n";
 }
 
 CsvReader::CsvReader(ImportInput& input, std::string file_name) : in_(input), file_(std::move(file_name)) {}

@@ -17,6 +17,10 @@ void append_csv_cell(std::string& out, std::string_view text);
 // "record,keyword," and the template's 23 column names, with CR LF.
 std::string csv_header(const Template& t);
 
+// One record's row, CR LF included, each text's trailing blanks and zero
+// bytes trimmed.
+void append_csv_row(std::string& out, long number, const unsigned char* bytes);
+
 // Reads rows one at a time. A byte order mark is skipped; CR LF, LF and a
 // lone CR all end a row; rows that are entirely empty are passed over.
 class CsvReader {

@@ -1,25 +1,83 @@
 #include "rectool/formats/data_format.hpp"
 
+#include <array>
+
+#include "rectool/formats/csv_format.hpp"
+#include "rectool/formats/json_format.hpp"
+#include "rectool/formats/vcard_mapping.hpp"
+#include "rectool/formats/vcard_reader.hpp"
+#include "rectool/formats/vcard_writer.hpp"
 #include "storage/file_names.hpp"
 
 namespace rec::tool {
+namespace {
+
+constexpr std::array<std::string_view, 1> kCsvEndings{".csv"};
+constexpr std::array<std::string_view, 1> kJsonEndings{".json"};
+constexpr std::array<std::string_view, 1> kVcardEndings{".vcf"};
+
+void nothing(std::string&, long) {}
+
+// CSV first: a name that ends in no format's extension is CSV.
+const std::array<FormatInfo, 3> kFormats{{
+    {DataFormat::csv, "csv", kCsvEndings,
+     [](ImportInput& in, const std::string& name, const Template&, RecordSink& sink, std::string&) {
+       read_csv(in, name, sink);
+     },
+     [](std::string& out, const Template& t) { out += csv_header(t); },
+     [](std::string& out, const Template&, long n, const unsigned char* bytes, long) { append_csv_row(out, n, bytes); },
+     nothing, false},
+    {DataFormat::json, "json", kJsonEndings,
+     [](ImportInput& in, const std::string& name, const Template&, RecordSink& sink, std::string&) {
+       read_json(in, name, sink);
+     },
+     [](std::string& out, const Template&) { out += '['; },
+     [](std::string& out, const Template&, long n, const unsigned char* bytes, long before) {
+       out += before == 0 ? "\n" : ",\n";
+       append_json_record(out, n, bytes);
+     },
+     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false},
+    {DataFormat::vcard, "vcard", kVcardEndings, read_vcard, [](std::string&, const Template&) {},
+     [](std::string& out, const Template& t, long, const unsigned char* bytes, long) { append_vcard(out, t, bytes); },
+     nothing, true},
+}};
+
+}  // namespace
+
+const FormatInfo& format_info(DataFormat format) {
+  for (const FormatInfo& f : kFormats)
+    if (f.format == format) return f;
+  return kFormats.front();
+}
+
+std::vector<std::string> format_names() {
+  std::vector<std::string> names;
+  for (const FormatInfo& f : kFormats) names.emplace_back(f.name);
+  return names;
+}
 
 std::optional<DataFormat> format_named(std::string_view name) {
-  if (name == "csv") return DataFormat::csv;
-  if (name == "json") return DataFormat::json;
-  if (name == "vcard") return DataFormat::vcard;
+  for (const FormatInfo& f : kFormats)
+    if (f.name == name) return f.format;
   return std::nullopt;
 }
 
 DataFormat format_for(const std::string& path, std::optional<DataFormat> given) {
   if (given) return *given;
-  auto ends_in = [&](const std::string& extension) {
+  auto ends_in = [&](std::string_view extension) {
     return path.size() >= extension.size() &&
-           same_name_ignoring_case(path.substr(path.size() - extension.size()), extension);
+           same_name_ignoring_case(path.substr(path.size() - extension.size()), std::string(extension));
   };
-  if (ends_in(".json")) return DataFormat::json;
-  if (ends_in(".vcf")) return DataFormat::vcard;
+  for (const FormatInfo& f : kFormats)
+    for (std::string_view extension : f.extensions)
+      if (ends_in(extension)) return f.format;
   return DataFormat::csv;
+}
+
+DataFormat format_for(const Template& t, const std::string& path, std::optional<DataFormat> given) {
+  const DataFormat chosen = format_for(path, given);
+  if (format_info(chosen).needs_mapping) require_vcard_mapping(t);
+  return chosen;
 }
 
 }  // namespace rec::tool

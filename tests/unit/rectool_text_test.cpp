@@ -10,6 +10,16 @@
 
 using namespace rec::tool;
 
+namespace {
+
+std::string to_utf8(std::string_view bytes) {
+  std::string out;
+  append_utf8(out, bytes);
+  return out;
+}
+
+}  // namespace
+
 TEST(RectoolCp437Text, EveryByteSurvivesTheTripThroughUnicode) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

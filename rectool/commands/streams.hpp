@@ -1,0 +1,37 @@
+#pragma once
+// What every command is given and gives back: where its output and notices
+// go, the lock it writes under, and its exit status.
+#include <exception>
+
+#include "record/error.hpp"
+#include "rectool/commands/text_sink.hpp"
+#include "storage/data_lock.hpp"
+#include "storage/file_system.hpp"
+
+namespace rec::tool {
+
+struct Streams {
+  TextSink& out;
+  TextSink& notices;
+  // While another program writes in the data directory: wait for it (with a
+  // notice), or give up at once (--no-wait).
+  bool wait_for_lock = true;
+};
+
+// The data directory's lock for a command that writes; without waiting, a
+// lock another program holds throws DirectoryBusy.
+DataLock take_tool_lock(FileSystem& files, Streams streams);
+
+struct DirectoryBusy : Failure {
+  DirectoryBusy();
+};
+
+// The exit status when the directory is busy and --no-wait was given.
+inline constexpr int kBusyStatus = 3;
+
+// The exit status of a command that threw, as grep's: 1 for an input the
+// import refuses (an answer about the data), kBusyStatus for the lock
+// another program holds, 2 for any other trouble.
+int status_of_failure(const std::exception_ptr& failure);
+
+}  // namespace rec::tool
