@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/streams.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec::tool {
 

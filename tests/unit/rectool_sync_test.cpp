@@ -110,6 +110,15 @@ TEST_F(RectoolSync, EditsArriveAsEditsOfTheSameRecordAndCardThroughSortsAndDelet
   EXPECT_EQ(cards().size(), 2u);
   EXPECT_NE(cards()[bobs_card].find("met in May"), std::string::npos);
   EXPECT_EQ(sync().out, kNothing);
+  EXPECT_NE(check().out.find(".QKaddr.sync syncs it with the vdir " + fs::canonical(h.dir() / "cards").string() + ", 2 cards"),
+            std::string::npos) << check().out;
+  // The sync's own files are the directory's own: no output takes their place.
+  for (const std::string name : {".QKaddr.sync", ".qkaddr.IDS"}) {
+    const std::string before = h.read_file(name);
+    const auto refused = run([&](Streams s) { return run_export(h.files, 1, DataFormat::csv, name, s); });
+    EXPECT_NE(refused.error.find("would take the place of"), std::string::npos) << name;
+    EXPECT_EQ(h.read_file(name), before);
+  }
 }
 
 TEST_F(RectoolSync, DeletesOnEachSideAndNewCardsOnEach) {
