@@ -1,10 +1,12 @@
 #include "program_launch.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
@@ -49,12 +51,33 @@ void write_template_index(FileSystem& files, int number) {
 }
 
 bool exists(FileSystem& files, const std::string& name) {
-  const int fd = files.open(name, O_RDONLY, 0);
-  if (fd >= 0) {
-    files.close(fd);
-    return true;
-  }
+  struct stat st {};
+  if (files.path_status(name, st, false) == 0) return true;
   return errno != ENOENT;  // there, though unreadable: still not ours to replace
+}
+
+Program program_of(Action action) {
+  switch (action) {
+    case Action::add: return Program::add;
+    case Action::sort: return Program::sort;
+    case Action::view: break;
+  }
+  return Program::view;
+}
+
+// The program's files of this template that are there but are no files:
+// said in the menu's box, before anything is written or started.
+std::optional<LaunchProblem> odd_names(FileSystem& files, const Template& t, Action action) {
+  std::vector<std::string> names{kTemplateIndexName, record_file_name(t, program_of(action))};
+  if (action == Action::add) names.push_back(t.counter_file);
+  try {
+    for (const std::string& name : names) require_file_or_absent(files, resolve_name(files, name));
+  } catch (const NotAFile& n) {
+    return LaunchProblem{"CANNOT READ " + n.name, "IS " + upper_case(n.what_it_is) + ", NOT A FILE"};
+  } catch (const Failure& f) {
+    return LaunchProblem{"CANNOT READ THE DATA DIRECTORY", system_reason(f)};
+  }
+  return std::nullopt;
 }
 
 // recadd ends at once, outside the menu, when the counter names records
@@ -93,6 +116,7 @@ std::optional<LaunchProblem> prepare_counter_file(FileSystem& files, const Templ
 
 // A second menu may be starting a program of its own at the same moment.
 std::optional<LaunchProblem> prepare_files(Console& console, const Template& t, Action action) {
+  if (auto problem = odd_names(console.files, t, action)) return problem;
   std::optional<DataLock> lock;
   try {
     lock.emplace(take_data_lock(console));

@@ -17,14 +17,17 @@ RecordCount count_records(FileSystem& files, const std::string& name) {
   } catch (const Failure& f) {
     return {std::nullopt, f.system_error()};  // the directory could not be read
   }
-  const int fd = files.open(resolved, O_RDONLY, 0);
+  int fd = -1;
+  try {
+    fd = open_data_file(files, resolved, O_RDONLY);
+  } catch (const NotAFile&) {
+    return {std::nullopt, 0};  // no records to count; the launch names what it is
+  }
   if (fd < 0) {
     if (errno == ENOENT) return {0};
     return {std::nullopt, errno};
   }
-  // A directory opens as well; only a read tells that it holds no records.
-  unsigned char first_byte = 0;
-  const off_t size = files.pread(fd, &first_byte, 1, 0) < 0 ? -1 : files.size(fd);
+  const off_t size = files.size(fd);
   const int err = errno;
   files.close(fd);
   if (size < 0) return {std::nullopt, err};

@@ -3,6 +3,7 @@
 #include "storage/counter_file.hpp"
 #include "screen/lock_notice.hpp"
 #include "record/error.hpp"
+#include "storage/file_names.hpp"
 #include "storage/record_file.hpp"
 
 namespace rec {
@@ -19,6 +20,8 @@ long save_new_record(Console& console, const std::string& record_file, const std
   // Opened afresh: a file replaced since the form opened is the one written.
   RecordFile records(console.files, record_file);
   refuse_a_full_file(records);
+  // A counter that cannot be written is found before the record is.
+  require_file_or_absent(console.files, resolve_name(console.files, counter_file));
   const long number = records.count() + 1;
   records.write(number, record);
   records.sync();

@@ -57,7 +57,7 @@ RecordSorter::~RecordSorter() {
 }
 
 int RecordSorter::open_file(const std::string& name, int flags) {
-  const int fd = files_.open(name, flags, 0666);
+  const int fd = open_data_file(files_, name, flags);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
   return fd;
 }

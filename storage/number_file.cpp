@@ -54,7 +54,7 @@ FirstNumber parse_first_number(std::string_view text) {
 
 std::string read_text_file(FileSystem& files, const std::string& name) {
   const std::string actual = resolve_name(files, name);
-  const int fd = files.open(actual, O_RDONLY, 0);
+  const int fd = open_data_file(files, actual, O_RDONLY);
   if (fd < 0) fail_errno(errno, "cannot open " + actual);
   std::string text;
   char buffer[4096];

@@ -34,8 +34,12 @@ void replace_file(FileSystem& files, const std::string& name, bool& renamed, Fil
 
 // Undoing an append whose next step failed. A failure here leaves the
 // record in both files, never in neither.
-void take_back_append(FileSystem& files, const std::string& name, off_t before) {
-  const int fd = files.open(name, O_RDWR, 0);
+void take_back_append(FileSystem& files, const std::string& name, off_t before) noexcept {
+  int fd = -1;
+  try {
+    fd = open_data_file(files, name, O_RDWR);
+  } catch (const Failure&) {  // swapped for something else meanwhile: nothing of ours to undo
+  }
   if (fd < 0) return;
   if (files.ftruncate(fd, before) == 0) files.fsync(fd);
   files.close(fd);
@@ -45,7 +49,7 @@ void take_back_append(FileSystem& files, const std::string& name, off_t before) 
 // on the disk before this returns. Returns the file's size before, for
 // undoing.
 off_t append_deleted(FileSystem& files, const std::string& name, const Record& record) {
-  const int fd = files.open(name, O_RDWR | O_CREAT, 0666);
+  const int fd = open_data_file(files, name, O_RDWR | O_CREAT);
   if (fd < 0) fail_errno(errno, "cannot open " + name);
   const off_t before = files.size(fd);
   int err = before < 0 ? errno : 0;
@@ -94,6 +98,10 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
   // First into the .del file, then out of the record file: between the two
   // the record is in both, which the undo of the first step resolves.
   const std::string deleted_name = resolve_name(files, deleted_records_name(record_file));
+  const std::string counter_name = resolve_name(files, counter_file);
+  // Refused before the first step, not found half-way.
+  require_file_or_absent(files, deleted_name);
+  require_file_or_absent(files, counter_name);
   const off_t deleted_before = append_deleted(files, deleted_name, record);
   bool renamed = false;
   try {
@@ -107,7 +115,6 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
     throw;
   }
 
-  const std::string counter_name = resolve_name(files, counter_file);
   if (const auto counter = counter_value(files, counter_name); counter && *counter >= static_cast<double>(n))
     write_counter(files, counter_name, static_cast<long>(*counter) - 1);
   return Deletion::done;
@@ -124,6 +131,7 @@ std::optional<long> undelete_record(FileSystem& files, const std::string& record
   // written over, as an added record would be), then out of the .del file.
   const std::string records_name = resolve_name(files, record_file);
   const RecordReader records(files, records_name, RecordReader::Absent::is_empty);
+  require_file_or_absent(files, resolve_name(files, counter_file));
   // Past the last record number no screen reaches the record and recadd
   // adds none after it, so it stays deleted, as an import is refused.
   if (records.count() >= kLargestRecordNumber)

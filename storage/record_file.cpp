@@ -12,7 +12,7 @@ namespace rec {
 
 RecordFile::RecordFile(FileSystem& files, const std::string& name)
     : files_(files), name_(resolve_name(files, name)) {
-  fd_ = files_.open(name_, O_RDWR | O_CREAT, 0666);
+  fd_ = open_data_file(files_, name_, O_RDWR | O_CREAT);
   if (fd_ < 0) fail_errno(errno, "cannot open " + name_);
 }
 

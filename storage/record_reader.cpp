@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "record/error.hpp"
+#include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
 
 namespace rec {
@@ -16,18 +17,17 @@ void fail_shrank(const std::string& name) {
 
 RecordReader::RecordReader(FileSystem& files, std::string name, Absent absent)
     : files_(files), name_(std::move(name)), owned_(true) {
-  fd_ = files_.open(name_, O_RDONLY, 0);
+  fd_ = open_data_file(files_, name_, O_RDONLY);
   if (fd_ < 0) {
     if (errno == ENOENT && absent == Absent::is_empty) return;
     fail_errno(errno, "cannot open " + name_);
   }
-  // Opening a directory for reading succeeds; reading it does not.
   struct stat st {};
-  const int err = files_.status(fd_, st) < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err) {
+  if (files_.status(fd_, st) < 0) {
+    const int err = errno;
     files_.close(fd_);
     fd_ = -1;
-    fail_errno(err, err == EISDIR ? "cannot read " + name_ : "cannot read the size of " + name_);
+    fail_errno(err, "cannot read the size of " + name_);
   }
   size_ = static_cast<long long>(st.st_size);
 }

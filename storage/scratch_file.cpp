@@ -20,6 +20,9 @@ std::string scratch_name(const std::string& name) { return name + ".new"; }
 
 ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std::string& scratch_name)
     : files_(files), target_(target), directory_(".") {
+  // A FIFO or directory is not replaced by a file, nor a link to nothing
+  // made to point at one.
+  require_file_or_absent(files_, target);
   struct stat st {};
   bool keep_mode = false;
   if (files_.path_status(target, st, false) == 0) {

@@ -107,6 +107,7 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   outcome.notices = records.notices;
   outcome.record_file = record_file_of(files, t);
   const std::string counter = resolve_name(files, t.counter_file);
+  require_file_or_absent(files, counter);  // before the records, not after them
   if (exists(files, counter)) outcome.counter_file = counter;
   if (records.count == 0) return outcome;
 

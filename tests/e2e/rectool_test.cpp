@@ -106,9 +106,9 @@ TEST_F(RectoolBinary, BadSurroundingsAreOneLineErrorsWithStatusOne) {
       {{"-C", "no/such/dir", "check"}, "rectool: cannot use the data directory no/such/dir: No such file or directory\n"},
       {{"-t", "14", "export"}, "rectool: unknown template number 14 (templates are 1 to 13)\n"},
       {{"export", "-t", "0"}, "rectool: unknown template number 0 (templates are 1 to 13)\n"},
-      {{"-t", "2", "export"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
-      {{"-t", "2", "import", "in.csv"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
-      {{"-t", "2", "find", "x"}, "rectool: cannot read qkbook.dat: Is a directory\n"},
+      {{"-t", "2", "export"}, "rectool: qkbook.dat is a directory, not a file\n"},
+      {{"-t", "2", "import", "in.csv"}, "rectool: qkbook.dat is a directory, not a file\n"},
+      {{"-t", "2", "find", "x"}, "rectool: qkbook.dat is a directory, not a file\n"},
       {{"export"}, "rectool: cannot open template.idx: No such file or directory; name the template with -t N (1 to 13)\n"},
       {{"-t", "3", "import", "missing.csv"}, "rectool: cannot open missing.csv: No such file or directory\n"},
   };

@@ -233,7 +233,7 @@ TEST(MasterLaunch, ARecordFileThatIsADirectoryIsCountedAsUnknown) {
   c.type("7a");
   EXPECT_THROW(run_master(c.console), InputEnded);
   EXPECT_EQ(box_line(c, 11), "CANNOT READ qkvend.dat");
-  EXPECT_EQ(box_line(c, 12), "IS A DIRECTORY");
+  EXPECT_EQ(box_line(c, 12), "IS A DIRECTORY, NOT A FILE");
   EXPECT_THROW(run_master(c.console), InputEnded);
   EXPECT_EQ(c.text(menu_row(7), 50, 9), "       ? ");
   EXPECT_TRUE(c.handover.started.empty());

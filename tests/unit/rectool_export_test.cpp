@@ -56,7 +56,7 @@ TEST_F(RectoolExport, AMissingOrDirectoryRecordFileIsAnErrorAndNothingIsCreated)
   EXPECT_FALSE(h.exists("QKbook.dat"));
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   o = export_as(DataFormat::json);
-  EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
+  EXPECT_EQ(o.error, "qkbook.dat is a directory, not a file");
 }
 
 TEST_F(RectoolExport, WritesToTheFileGivenAndPicksTheFormatByItsExtension) {

@@ -88,7 +88,7 @@ TEST_F(RectoolCheck, OneLinePerRecordFileAndForTemplateIdx) {
             "PROBLEM  template 5 (Coins): qkcoins.dat holds 2 records; counter file QKcoins.idx unreadable: QKcoins.idx "
             "holds no number\n"
             "ok       template 6 (Stamps): qkstamp.dat holds 0 records; qkstamp.idx holds 0\n"
-            "PROBLEM  template 7 (Vendors): cannot read qkvend.dat: Is a directory\n"
+            "PROBLEM  template 7 (Vendors): qkvend.dat is a directory, not a file\n"
             "PROBLEM  template 8 (Customers): qkcust.dat holds 32768 records; more than the 32767 records the programs "
             "can reach: the list shows none past it, and none can be added; QKcust.idx holds 32767, below the record "
             "count: the entry program adds no more records to this file\n"

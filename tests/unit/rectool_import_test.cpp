@@ -168,7 +168,7 @@ TEST_F(RectoolImport, ARecordFileThatIsADirectoryIsRefused) {
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   const Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k"));
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.error, "cannot read qkbook.dat: Is a directory");
+  EXPECT_EQ(o.error, "qkbook.dat is a directory, not a file");
   EXPECT_EQ(h.read_file("QKBook.idx"), counter_line(2));
 }
 
