@@ -1,13 +1,24 @@
 #include "rectool/commands/exporter.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <string>
 
+#include "record/error.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "rectool/commands/output_guard.hpp"
 #include "rectool/commands/record_source.hpp"
 
 namespace rec::tool {
 namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
+
+bool is_device_or_pipe(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return files.path_status(path, st, true) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -33,6 +44,37 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
   out.write(buffer);
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
   return written;
+}
+
+int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& out_path, Streams streams, const std::optional<std::string>& match, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
+  const DataFormat chosen = format_for(t, out_path, format);
+  const RecordSelection selected(match);
+  require_record_file(files, t);
+  if (out_path.empty() || out_path == "-") {
+    export_records(files, t, chosen, streams.out, streams.notices, selected);
+  } else {
+    refuse_output_over_own_files(files, out_path);
+    if (is_device_or_pipe(files, out_path)) {
+      // /dev/null, a FIFO, a terminal: written to, never replaced.
+      const int fd = files.open(out_path, O_WRONLY, 0);
+      if (fd < 0) fail_errno(errno, "cannot open " + out_path);
+      DescriptorSink device(fd, out_path);
+      try {
+        export_records(files, t, chosen, device, streams.notices, selected);
+      } catch (...) {
+        files.close(fd);
+        throw;
+      }
+      if (files.close(fd) < 0) fail_errno(errno, "cannot close " + out_path);
+    } else {
+      FileSink file(files, out_path);
+      export_records(files, t, chosen, file, streams.notices, selected);
+      file.commit();
+    }
+  }
+  return 0;
 }
 
 }  // namespace rec::tool
