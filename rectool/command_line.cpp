@@ -110,7 +110,11 @@ int run_command_line(int argc, char** argv) {
   std::string out_path;
   auto* export_command = app.add_subcommand("export", "write every record, in file order, as CSV, JSON or vCard");
   export_command->add_option("--format", format_name, "csv, json or vcard (default: by -o's extension, else csv)")->check(format_choice);
-  export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
+  auto* output_option = export_command->add_option("-o,--output", out_path, "the file to write (default: standard output)");
+  std::string vdir_path;
+  export_command->add_option("--vdir", vdir_path, "vCards into DIR, a file each named by its UID, as khard and vdirsyncer keep them")
+      ->type_name("DIR")
+      ->excludes(output_option);
   std::string match_text;
   const char* match_help = "only the records find would list for TEXT";
   export_command->add_option("--match", match_text, match_help)->type_name("TEXT");
@@ -195,13 +199,14 @@ int run_command_line(int argc, char** argv) {
 
   try {
     const std::string output = callers_path(out_path);
+    const std::string vdir = callers_path(vdir_path);
     const std::string input = callers_path(input_path);
     const std::string letter = callers_path(letter_path);
     const std::string vdir = callers_path(vdir_path);
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
     rec::FileSystem& files = rec::posix_files();
-    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match, deleted);
+    if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match, deleted, vdir);
     if (*format_command) return rec::tool::run_format(files, chosen, letter, letter_path, match, printer, streams);
     if (*labels_command) return rec::tool::run_labels(files, chosen, layout, match, printer, streams);
     if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams, deleted);

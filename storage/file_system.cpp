@@ -148,6 +148,7 @@ class PosixFiles final : public FileSystem {
     std::free(r);
     return 0;
   }
+  int make_directory(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
 };
 
 }  // namespace
@@ -160,6 +161,10 @@ int FileSystem::path_status(const std::string& path, struct stat& st, bool follo
 int FileSystem::change_mode(int fd, mode_t mode) { return posix_files().change_mode(fd, mode); }
 int FileSystem::real_path(const std::string& path, std::string& resolved) {
   return posix_files().real_path(path, resolved);
+}
+
+int FileSystem::make_directory(const std::string& path, mode_t mode) {
+  return posix_files().make_directory(path, mode);
 }
 
 FileSystem& posix_files() {

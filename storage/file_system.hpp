@@ -48,6 +48,8 @@ class FileSystem {
   virtual int change_mode(int fd, mode_t mode);
   // realpath(3): the absolute name with every link followed.
   virtual int real_path(const std::string& path, std::string& resolved);
+  // mkdir(2).
+  virtual int make_directory(const std::string& path, mode_t mode);
 };
 
 FileSystem& posix_files();

@@ -23,9 +23,10 @@ long export_records(FileSystem& files, const Template& t, DataFormat format, Tex
 // The output goes to out_path, or to streams.out when it is "-" or empty.
 // With match, only the records find would list for it. With deleted, the
 // template's deleted records (its .del file) take the record file's place,
-// for export and import alike.
+// for export and import alike. With vdir (vCard only), the cards go into
+// that directory, a file each, and out_path is not used.
 int run_export(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& out_path, Streams streams, const std::optional<std::string>& match = std::nullopt,
-               bool deleted = false);
+               bool deleted = false, const std::string& vdir = "");
 
 }  // namespace rec::tool
