@@ -160,7 +160,6 @@ int run_command_line(int argc, char** argv) {
   auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
   undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(kRecordNumber);
 
-  std::string vdir_path;
   bool dry_run = false;
   auto* sync_command = app.add_subcommand("sync", "keep the records (templates 1, 7, 8, 10) and a vdir's cards in step both ways");
   sync_command->add_option("--vdir", vdir_path, "the vdir: a folder of one .vcf file per card")->required()->type_name("DIR");
@@ -202,7 +201,6 @@ int run_command_line(int argc, char** argv) {
     const std::string vdir = callers_path(vdir_path);
     const std::string input = callers_path(input_path);
     const std::string letter = callers_path(letter_path);
-    const std::string vdir = callers_path(vdir_path);
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
     rec::FileSystem& files = rec::posix_files();

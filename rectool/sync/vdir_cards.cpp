@@ -126,23 +126,10 @@ Record card_record(const Template& t, const std::string& vdir, const VdirCard& c
 }
 
 std::string card_text(const Template& t, const Record& r, const std::string& uid, const std::string& old) {
+  // A synced card keeps the UID it was first exchanged with, whatever its
+  // keyword becomes.
   std::string card;
-  append_vcard(card, t, r.bytes.data());
-  // The writer's own UID, if any, names the record's keyword; a synced
-  // card keeps the one it was exchanged with, whatever its keyword becomes.
-  if (const size_t at = card.find("\r\nUID:"); at != std::string::npos) {
-    size_t end = card.find("\r\n", at + 2);
-    while (end != std::string::npos && card.compare(end + 2, 1, " ") == 0) end = card.find("\r\n", end + 2);
-    card.erase(at, end - at);
-  }
-  std::string line = "UID:";
-  for (const char c : uid) {
-    if (c == '\\' || c == ',' || c == ';') line += '\\';
-    line += c;
-  }
-  std::string folded;
-  append_folded(folded, line);
-  card.insert(card.find("\r\n", card.find("VERSION:")) + 2, folded);
+  append_vcard(card, t, r.bytes.data(), uid);
   if (!old.empty()) card.insert(card.rfind("END:VCARD"), unmapped_lines(t, old));
   return card;
 }
