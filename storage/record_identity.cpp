@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 #include "record/error.hpp"
@@ -30,11 +29,21 @@ std::string hidden_beside(const std::string& record_file, const std::string& ext
 std::string record_identities_name(const std::string& record_file) { return hidden_beside(record_file, ".ids"); }
 std::string sync_state_name(const std::string& record_file) { return hidden_beside(record_file, ".sync"); }
 
-std::uint64_t record_hash(const unsigned char* bytes) {
-  // FNV-1a: it tells records apart, it guards against nobody.
+std::uint64_t content_hash(std::string_view bytes) {
   std::uint64_t h = 14695981039346656037ull;
-  for (int i = 0; i < kRecordSize; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return h;
+}
+
+std::uint64_t record_hash(const unsigned char* bytes) {
+  return content_hash({reinterpret_cast<const char*>(bytes), kRecordSize});
+}
+
+std::string hex_of(std::uint64_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, n >>= 4) out[static_cast<size_t>(i)] = kHex[n & 15];
+  return out;
 }
 
 std::string read_own_file(FileSystem& files, const std::string& name) {
@@ -94,11 +103,7 @@ void RecordIdentities::add(const unsigned char* bytes, const std::string& id) { 
 
 void RecordIdentities::write(FileSystem& files, const std::string& record_file) const {
   std::string text(kHeader);
-  char hex[20];
-  for (const auto& [h, id] : ids_) {
-    std::snprintf(hex, sizeof hex, "%016lx ", static_cast<unsigned long>(h));
-    text.append(hex).append(id).append("\n");
-  }
+  for (const auto& [h, id] : ids_) text.append(hex_of(h)).append(" ").append(id).append("\n");
   write_file_atomically(files, record_identities_name(record_file), text);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/file_system.hpp"
@@ -24,7 +25,11 @@ std::string record_identities_name(const std::string& record_file);
 // The sync's state beside it: "QKaddr.dat" gives ".QKaddr.sync".
 std::string sync_state_name(const std::string& record_file);
 
+// FNV-1a of the bytes: it tells contents apart, it guards against nobody.
+std::uint64_t content_hash(std::string_view bytes);
 std::uint64_t record_hash(const unsigned char* bytes);
+// 16 hexadecimal digits.
+std::string hex_of(std::uint64_t n);
 
 class RecordIdentities {
  public:

@@ -9,7 +9,7 @@
 #include "rectool/commands/record_source.hpp"
 #include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
-#include "rectool/sync/sync_state.hpp"
+#include "storage/sync_state.hpp"
 #include "storage/record_identity.hpp"
 #include "storage/number_file.hpp"
 

@@ -1,7 +1,5 @@
 #include "rectool/sync/card_sync.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -14,7 +12,7 @@
 #include "rectool/formats/shown_text.hpp"
 #include "rectool/formats/vcard_mapping.hpp"
 #include "rectool/sync/sync_rules.hpp"
-#include "rectool/sync/sync_state.hpp"
+#include "storage/sync_state.hpp"
 #include "rectool/sync/vdir_cards.hpp"
 #include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
@@ -188,7 +186,7 @@ class Sync {
   void write_card(Plan& p, const std::string& uid, const std::string& file, const Record& r,
                   const std::optional<size_t> over = std::nullopt) {
     CardWrite w{file, card_text(t_, r, uid, over ? cards_[*over].text : "")};
-    p.state.entries.push_back(SyncEntry{uid, file, card_hash(w.text), r});
+    p.state.entries.push_back(SyncEntry{uid, file, content_hash(w.text), r});
     p.card_writes.push_back(std::move(w));
   }
 
@@ -284,11 +282,7 @@ class Sync {
   }
 
   static std::string conflict_uid(const std::string& uid, const Record& mine, const Record& theirs) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::uint64_t bits = record_hash(theirs.bytes.data()) ^ (record_hash(mine.bytes.data()) * 31);
-    std::string out = uid + "-conflict-";
-    for (int i = 0; i < 16; ++i, bits >>= 4) out += kHex[bits & 15];
-    return out;
+    return uid + "-conflict-" + hex_of(record_hash(theirs.bytes.data()) ^ (record_hash(mine.bytes.data()) * 31));
   }
 
   long append(Plan& p, const Record& r, const std::string& uid) {

@@ -15,7 +15,7 @@
 #include "rectool/formats/vcard_lines.hpp"
 #include "rectool/formats/vcard_mapping.hpp"
 #include "rectool/formats/vcard_writer.hpp"
-#include "rectool/sync/sync_state.hpp"
+#include "storage/sync_state.hpp"
 #include "storage/record_identity.hpp"
 
 namespace rec::tool {
@@ -97,7 +97,7 @@ std::vector<VdirCard> read_vdir(FileSystem& files, const std::string& vdir) {
     if (name.empty() || name[0] == '.' || name.size() < 5 || name.substr(name.size() - 4) != ".vcf") continue;
     const std::string path = vdir + "/" + name;
     VdirCard card{name, {}, read_card(files, path), 0};
-    card.hash = card_hash(card.text);
+    card.hash = content_hash(card.text);
     card.uid = uid_of(path, card.text);
     // A card without a UID is known by its file's name, which the sync
     // engine keeps.
@@ -137,11 +137,7 @@ std::string card_text(const Template& t, const Record& r, const std::string& uid
 std::string new_card_uid() {
   static std::random_device device;
   static std::mt19937_64 random(device() ^ (static_cast<std::uint64_t>(device()) << 32));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string uid = "recmenu-sync-";
-  for (std::uint64_t bits : {random(), random()})
-    for (int i = 0; i < 16; ++i, bits >>= 4) uid += kHex[bits & 15];
-  return uid;
+  return "recmenu-sync-" + hex_of(random()) + hex_of(random());
 }
 
 std::string card_file_name(const std::string& uid) {

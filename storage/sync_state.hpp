@@ -10,7 +10,7 @@
 #include "record/record.hpp"
 #include "storage/file_system.hpp"
 
-namespace rec::tool {
+namespace rec {
 
 struct SyncEntry {
   std::string uid;
@@ -31,6 +31,4 @@ SyncState read_sync_state(FileSystem& files, const std::string& record_file);
 // Replaces it by a scratch file, under the caller's data lock.
 void write_sync_state(FileSystem& files, const std::string& record_file, const SyncState& state);
 
-std::uint64_t card_hash(const std::string& card);
-
-}  // namespace rec::tool
+}  // namespace rec

@@ -1,4 +1,4 @@
-#include "rectool/sync/sync_state.hpp"
+#include "storage/sync_state.hpp"
 
 #include <charconv>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "storage/record_identity.hpp"
 #include "storage/scratch_file.hpp"
 
-namespace rec::tool {
+namespace rec {
 namespace {
 
 constexpr std::string_view kHeader = "recmenu sync state 1\n";
@@ -78,12 +78,6 @@ bool parse_entry(std::string_view line, SyncEntry& e) {
 
 }  // namespace
 
-std::uint64_t card_hash(const std::string& card) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : card) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return h;
-}
-
 SyncState read_sync_state(FileSystem& files, const std::string& record_file) {
   const std::string name = sync_state_name(record_file);
   const std::string text = read_own_file(files, name);
@@ -117,15 +111,13 @@ SyncState read_sync_state(FileSystem& files, const std::string& record_file) {
 void write_sync_state(FileSystem& files, const std::string& record_file, const SyncState& state) {
   std::string text(kHeader);
   text.append("vdir ").append(escaped(state.vdir)).append("\n");
-  char hash[20];
   for (const SyncEntry& e : state.entries) {
     text.append("card ").append(escaped(e.uid)).append(" ").append(escaped(e.file)).append(" ");
-    const auto [end, ec] = std::to_chars(hash, hash + sizeof hash, e.card_hash, 16);
-    text.append(hash, end).append(" ");
+    text.append(hex_of(e.card_hash)).append(" ");
     for (const unsigned char b : e.base.bytes) text += kHex[b >> 4], text += kHex[b & 15];
     text += '\n';
   }
   write_file_atomically(files, sync_state_name(record_file), text);
 }
 
-}  // namespace rec::tool
+}  // namespace rec
