@@ -33,7 +33,8 @@ inline constexpr int kBusyStatus = 3;
 // The exit status of a change that was made although a step after it
 // failed (a sync, the counter, the line that tells it): never the status
 // that promises nothing changed, or the user makes the change again.
-inline constexpr int kDoneButStatus = 4;
+// (4 is sync's: a conflict settled.)
+inline constexpr int kDoneButStatus = 5;
 
 // The exit status of a command that threw, as grep's: 1 for an input the
 // import refuses (an answer about the data), kBusyStatus for the lock
