@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 
@@ -35,16 +37,17 @@ moves one back to the end of the record file. export and import --deleted
 work on the .del file.
 
 The commands that write (import, delete, undelete) wait while another program
-writes in the data directory, saying so on standard error; with --no-wait
-they give up at once instead, with exit status 3. Reading needs no wait.
+writes in the data directory, saying so on standard error: for as long as it
+writes, or at most --wait SECONDS, after which they give up with exit status
+3; --no-wait (--wait 0) gives up at once. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, check found a problem, import refused its input
 (the file, line and field told on standard error, nothing changed) or format
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
-command line; 3 another program was writing and --no-wait was given (nothing
-changed).)";
+command line; 3 another program was writing for longer than --wait or
+--no-wait allowed (nothing changed).)";
 
 // A wrong command line, as any other trouble; 1 is an answer about the data
 // (find's "nothing matched", check's "a problem found", import's "this input
@@ -91,8 +94,14 @@ int main(int argc, char** argv) {
   std::string directory = ".";
   int template_number = 0;
   app.add_option("-C,--directory", directory, "the data directory (default: the current one)");
+  double wait_seconds = 0;
+  auto* wait_option = app.add_option("--wait", wait_seconds,
+                                     "while another program writes in the data directory, wait at most SECONDS for it, "
+                                     "then give up (exit status 3; default: wait for as long as it writes)")
+                          ->type_name("SECONDS")
+                          ->check(CLI::NonNegativeNumber);
   bool no_wait = false;
-  app.add_flag("--no-wait", no_wait, "while another program writes in the data directory, give up at once (exit status 3)");
+  app.add_flag("--no-wait", no_wait, "the same as --wait 0: give up at once")->excludes(wait_option);
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
@@ -168,7 +177,10 @@ int main(int argc, char** argv) {
 
   rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
   rec::tool::DescriptorSink notices(STDERR_FILENO, "standard error");
-  rec::tool::Streams streams{out, notices, !no_wait};
+  rec::tool::Streams streams{out, notices};
+  if (no_wait) streams.lock_wait = std::chrono::milliseconds(0);
+  else if (wait_option->count() > 0)
+    streams.lock_wait = std::chrono::milliseconds(std::llround(std::min(wait_seconds, 1e9) * 1000));
   std::optional<int> chosen;
   if (template_option->count() > 0) chosen = template_number;
   const auto format = rec::tool::format_named(format_name);

@@ -257,6 +257,24 @@ TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
 // and says so, or with --no-wait gives up at once; a form shows a notice
 // and Esc gives up into the error box. Nothing is written by those that
 // give up.
+// --wait bounds the wait: past it, nothing written and status 3.
+TEST(TwoPrograms, RectoolWaitsNoLongerThanItsLimit) {
+  Vendors v;
+  v.dir.write("in.csv", csv_of({"Imported"}));
+  const fs::path here = fs::current_path();
+  fs::current_path(v.dir.path());
+  std::optional<rec::DataLock> held = rec::DataLock::try_take(rec::posix_files());
+  fs::current_path(here);
+  ASSERT_TRUE(held);
+  for (const auto& [wait, told] : std::vector<std::pair<std::string, std::string>>{
+           {"0.2", "(waited 0.2 seconds, --wait)"}, {"0", "(--no-wait)"}}) {
+    Tool limited(v.dir.path(), {"--wait", wait, "-t", "7", "delete", "1"});
+    EXPECT_EQ(limited.finish(), 3) << limited.err();
+    EXPECT_NE(limited.err().find("nothing was changed " + told), std::string::npos) << limited.err();
+    EXPECT_EQ(v.now(), v.before);
+  }
+}
+
 TEST(TwoPrograms, WaitingForTheLockAndGivingUp) {
   Vendors v;
   v.dir.write("in.csv", csv_of({"Imported"}));
