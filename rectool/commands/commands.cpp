@@ -14,7 +14,7 @@
 #include "storage/file_names.hpp"
 #include "rectool/commands/finder.hpp"
 #include "rectool/commands/importer.hpp"
-#include "rectool/commands/output_guard.hpp"
+#include "storage/output_guard.hpp"
 #include "rectool/commands/mail_merge.hpp"
 #include "rectool/commands/page_output.hpp"
 #include "rectool/commands/record_selection.hpp"
@@ -68,6 +68,9 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
       }
       if (files.close(fd) < 0) fail_errno(errno, "cannot close " + out_path);
     } else {
+      struct stat st {};
+      if (files.path_status(out_path, st, true) < 0 && under_dev(files, out_path))
+        fail(code::file_not_found, "no device " + out_path + " is there; nothing is made under /dev");
       FileSink file(files, out_path);
       export_records(files, t, chosen, file, streams.notices, selected);
       file.commit();
