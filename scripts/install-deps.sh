@@ -13,6 +13,8 @@ packages=(
   libcli11-dev                    # rectool: its command line
   nlohmann-json3-dev              # rectool: JSON export and import
   clang libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer
+  libicu-dev                      # rectool: --unmappable replace, the nearest plain form of any character
+  khard sqlite3                   # rectool's end-to-end tests: real clients reading what it writes
   radicale vdirsyncer             # rectool sync: the CardDAV server and the sync engine it is tested against
 )
 

@@ -148,6 +148,7 @@ class PosixFiles final : public FileSystem {
     std::free(r);
     return 0;
   }
+  int make_directory(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
 };
 
 }  // namespace
@@ -178,8 +179,11 @@ int FileSystem::read_link(const std::string& path, std::string& target) {
     buffer.resize(buffer.size() * 2);
   }
 }
-int FileSystem::make_directory(const std::string& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
 int FileSystem::access(const std::string& path, int how) { return ::access(path.c_str(), how); }
+
+int FileSystem::make_directory(const std::string& path, mode_t mode) {
+  return posix_files().make_directory(path, mode);
+}
 
 FileSystem& posix_files() {
   static PosixFiles files;

@@ -195,6 +195,10 @@ void Terminal::enter_modes() {
   insert_one_ = one("ich1", "ich");
   delete_one_ = one("dch1", "dch");
   address_ = capability("cup");
+  keep_ = capability("sc");
+  give_back_ = capability("rc");
+  own_colours_ = capability("sgr0") + capability("op");
+  if (keep_.empty() || give_back_.empty() || capability("el").empty() || capability("ed").empty()) keep_.clear();
   right_ = capability("cuf");
   left_ = capability("cub");
   raw();
@@ -274,6 +278,28 @@ void Terminal::put_cell(int row, int column) {
   }
 }
 
+// Curses knows only one idea of the terminal's colours, and pair 0 is the
+// forms' grey (see start_colours): the cells of a window wider or taller than
+// the screen are cleared in the terminal's own colours behind its back. Curses
+// never writes there, so they stay until a whole frame is sent again.
+void Terminal::paint_beyond_the_screen() {
+  if (COLS <= Screen::kColumns && LINES <= Screen::kRows) return;
+  std::string sent;
+  if (COLS > Screen::kColumns)
+    for (int r = 0; r < std::min(LINES, Screen::kRows); ++r) sent += tiparm(address_.c_str(), r, Screen::kColumns) + capability("el");
+  if (LINES > Screen::kRows) sent += tiparm(address_.c_str(), Screen::kRows, 0) + capability("ed");
+  sent = in_own_colours(sent);
+  std::fwrite(sent.data(), 1, sent.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The bytes in the terminal's own colours, the cursor and curses' colours
+// given back after them.
+std::string Terminal::in_own_colours(const std::string& sent) const {
+  if (keep_.empty()) return {};
+  return keep_ + own_colours_ + sent + give_back_;
+}
+
 void Terminal::show_cursor_shape() {
   const Cursor& cur = screen_.cursor();
   if (!cur.visible || shape_reset_.empty()) return;
@@ -298,6 +324,7 @@ bool Terminal::present() {
     shown_.clear();
     return false;
   }
+  const bool whole_frame = shown_.empty();
   insert_in_rows();
   for (int r = 1; r <= Screen::kRows; ++r)
     for (int c = 1; c <= Screen::kColumns; ++c) put_cell(r, c);
@@ -310,6 +337,7 @@ bool Terminal::present() {
     curs_set(0);
   }
   refresh();
+  if (whole_frame) paint_beyond_the_screen();
   show_cursor_shape();
   shown_.assign(&screen_.at(1, 1), &screen_.at(1, 1) + Screen::kRows * Screen::kColumns);
   return true;
@@ -324,6 +352,11 @@ bool Terminal::present() {
 void Terminal::insert_in_rows() {
   if (shown_.empty() || insert_one_.empty() || delete_one_.empty()) return;
   constexpr int kColumns = Screen::kColumns;
+  // In a wider window the row goes on beyond the screen, whose cells must
+  // not move: the deletion keeps them, and the cell it frees at the window's
+  // edge takes the terminal's own colours.
+  const bool wide = COLS > kColumns;
+  if (wide && keep_.empty()) return;
   const int y = getcury(curscr), x = getcurx(curscr);
   std::string sent;
   for (int r = 0; r < Screen::kRows; ++r) {
@@ -331,8 +364,9 @@ void Terminal::insert_in_rows() {
     const std::span<const Cell> after(&screen_.at(r + 1, 1), kColumns);
     const auto ins = find_insertion(before, after);
     // Only where that costs less than writing the moved cells again.
-    if (!ins || ins->last - ins->at < (ins->last == kColumns - 1 ? 3 : 8)) continue;
-    if (ins->last < kColumns - 1) {
+    const bool at_the_edge = ins && ins->last == kColumns - 1 && !wide;
+    if (!ins || ins->last - ins->at < (at_the_edge ? 3 : 8)) continue;
+    if (!at_the_edge) {
       sent += cursor_move(y, x, r, ins->last) + delete_one_ + cursor_move(r, ins->last, r, ins->at);
     } else {
       sent += cursor_move(y, x, r, ins->at);
@@ -350,6 +384,7 @@ void Terminal::insert_in_rows() {
   }
   if (sent.empty()) return;
   wmove(curscr, y, x);
+  if (wide) sent = in_own_colours(sent);
   std::fwrite(sent.data(), 1, sent.size(), stdout);
   std::fflush(stdout);
 }

@@ -61,6 +61,8 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   // While the notice of a terminal too small shows: input dropped, Ctrl+C ends.
   void wait_while_too_small();
   void put_cell(int row, int column);
+  void paint_beyond_the_screen();
+  std::string in_own_colours(const std::string& sent) const;
   void insert_in_rows();
   std::string cursor_move(int from_row, int from_column, int to_row, int to_column) const;
   void show_cursor_shape();
@@ -74,6 +76,10 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   bool utf8_ = true;
   bool linux_console_ = false;
   bool sixteen_colours_ = false;
+  // Sent around what is drawn beyond the screen: the cursor and the colours
+  // kept and given back, and the terminal's own colours; empty when the
+  // terminal cannot keep them.
+  std::string keep_, own_colours_, give_back_;
   std::string shape_overwrite_, shape_insert_, shape_reset_;
   // What the terminal was last told of the cursor's shape.
   enum class CursorShape { terminal_default, overwrite, insert };

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "record/catalogue.hpp"
-#include "storage/counter_file.hpp"
-#include "rectool/commands/deleted_records.hpp"
 #include "record/error.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "rectool/commands/record_source.hpp"
+#include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
-#include "rectool/commands/record_source.hpp"
 
 namespace rec::tool {
 namespace {
@@ -147,5 +147,7 @@ int check_directory(FileSystem& files, TextSink& out) {
   report(check_template_index(files));
   return problems;
 }
+
+int run_check(FileSystem& files, Streams streams) { return check_directory(files, streams.out) > 0 ? 1 : 0; }
 
 }  // namespace rec::tool

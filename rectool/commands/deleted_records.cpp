@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "storage/data_lock.hpp"
 #include "record/error.hpp"
-#include "storage/file_names.hpp"
 #include "rectool/commands/finder.hpp"
-#include "storage/record_deletion.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "rectool/commands/template_choice.hpp"
+#include "storage/data_lock.hpp"
+#include "storage/file_names.hpp"
+#include "storage/record_deletion.hpp"
 
 namespace rec::tool {
 const Template& deleted_records_of(const Template& t) {
@@ -61,6 +61,11 @@ int run_undelete(FileSystem& files, std::optional<int> template_number, long n, 
                     " of " + record_file_of(files, t) + " again; " + resolve_name(files, t.counter_file) + " set to " +
                     std::to_string(*back) + "\n");
   return 0;
+}
+
+const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted) {
+  const Template& t = choose_template(files, template_number);
+  return deleted ? deleted_records_of(t) : t;
 }
 
 }  // namespace rec::tool

@@ -22,4 +22,7 @@ int run_delete(FileSystem& files, std::optional<int> template_number, long n, St
 // Deleted record n moved back to the end of the record file.
 int run_undelete(FileSystem& files, std::optional<int> template_number, long n, Streams streams);
 
+// The template chosen, or with deleted its deleted records.
+const Template& records_of(FileSystem& files, std::optional<int> template_number, bool deleted);
+
 }  // namespace rec::tool

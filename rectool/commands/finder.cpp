@@ -5,6 +5,7 @@
 
 #include "rectool/commands/record_selection.hpp"
 #include "rectool/commands/record_source.hpp"
+#include "rectool/commands/template_choice.hpp"
 #include "rectool/formats/shown_text.hpp"
 
 namespace rec::tool {
@@ -28,6 +29,12 @@ long find_records(FileSystem& files, const Template& t, std::string_view text, T
   out.write(buffer);
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) notices.write(notice);
   return found;
+}
+
+int run_find(FileSystem& files, std::optional<int> template_number, const std::string& text, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  require_record_file(files, t);
+  return find_records(files, t, text, streams.out, streams.notices) > 0 ? 0 : 1;
 }
 
 }  // namespace rec::tool

@@ -4,13 +4,14 @@
 #include <optional>
 #include <vector>
 
-#include "rectool/formats/column_names.hpp"
-#include "storage/counter_file.hpp"
-#include "rectool/formats/cp437_text.hpp"
 #include "record/error.hpp"
-#include "storage/file_names.hpp"
-#include "rectool/formats/input_record.hpp"
+#include "rectool/commands/deleted_records.hpp"
 #include "rectool/commands/record_source.hpp"
+#include "rectool/formats/column_names.hpp"
+#include "rectool/formats/cp437_text.hpp"
+#include "rectool/formats/input_record.hpp"
+#include "storage/counter_file.hpp"
+#include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
 
 namespace rec::tool {
@@ -139,6 +140,30 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
     }
   }
   return outcome;
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  const Template& t = records_of(files, template_number, deleted);
+  const DataFormat chosen = format_for(t, input_path, format);
+  // Read and checked whole before the lock, which a slow input would hold.
+  const ImportedRecords records = [&] {
+    ImportInput input(files, input_path, input_name);
+    return read_import(t, chosen, input, input_name);
+  }();
+  // From the reading of the record file to the counter's write.
+  const DataLock lock = take_tool_lock(files, streams);
+  const ImportOutcome done = append_imported(files, t, records);
+  streams.notices.write(done.notices);
+  std::string line = "appended " + std::to_string(done.appended) + (done.appended == 1 ? " record" : " records");
+  if (done.appended == 0) {
+    line += "; nothing was changed";
+  } else {
+    line += " to " + done.record_file + ", which now holds " + std::to_string(done.record_count);
+    if (!done.counter_file.empty()) line += "; " + done.counter_file + " set to " + std::to_string(done.record_count);
+  }
+  streams.out.write(line + "\n");
+  return 0;
 }
 
 }  // namespace rec::tool

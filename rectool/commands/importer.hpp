@@ -1,15 +1,17 @@
 #pragma once
 // Appending the records of a CSV or JSON file to a template's record file.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "record/catalogue.hpp"
-#include "rectool/formats/data_format.hpp"
-#include "storage/file_system.hpp"
-#include "rectool/formats/import_input.hpp"
 #include "record/record.hpp"
+#include "rectool/commands/streams.hpp"
+#include "rectool/formats/data_format.hpp"
+#include "rectool/formats/import_input.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec::tool {
 
@@ -44,5 +46,9 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
 // Both of the above, for a text in memory.
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
                              const std::string& input_name);
+
+// input_name is how messages name the file (as the user gave it).
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::string& input_path, const std::string& input_name, Streams streams, bool deleted = false);
 
 }  // namespace rec::tool

@@ -1,9 +1,13 @@
 #include "rectool/commands/labels.hpp"
 
-#include "rectool/formats/column_names.hpp"
-#include "rectool/formats/cp437_text.hpp"
 #include "record/error.hpp"
 #include "record/record.hpp"
+#include "rectool/commands/page_output.hpp"
+#include "rectool/commands/record_selection.hpp"
+#include "rectool/commands/record_source.hpp"
+#include "rectool/commands/template_choice.hpp"
+#include "rectool/formats/column_names.hpp"
+#include "rectool/formats/cp437_text.hpp"
 #include "rectool/formats/shown_text.hpp"
 
 namespace rec::tool {
@@ -108,6 +112,21 @@ void LabelSheet::lay_out_row() {
 std::string LabelSheet::finish() {
   if (!row_.empty()) lay_out_row();
   return std::move(text_);
+}
+
+int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
+               const std::optional<std::string>& match, Printer* printer, Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const RecordSelection selected(match);
+  LabelSheet sheet(layout, label_lines(t, layout));
+  require_record_file(files, t);
+  RecordReader source(files, record_file_of(files, t));
+  source.for_each_record([&](long, const unsigned char* bytes) {
+    if (selected(bytes)) sheet.add(bytes);
+  });
+  deliver(sheet.finish(), {streams.out, printer});
+  if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
+  return 0;
 }
 
 }  // namespace rec::tool

@@ -1,9 +1,12 @@
 #pragma once
 // Mailing labels several across a page.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ports/printer.hpp"
 #include "record/catalogue.hpp"
+#include "rectool/commands/streams.hpp"
 
 namespace rec::tool {
 
@@ -40,5 +43,9 @@ class LabelSheet {
   std::vector<std::vector<std::string>> row_;  // the row's labels, a line each
   std::string text_;
 };
+
+// Mailing labels of the records (of match, when given), as run_format.
+int run_labels(FileSystem& files, std::optional<int> template_number, const LabelLayout& layout,
+               const std::optional<std::string>& match, Printer* printer, Streams streams);
 
 }  // namespace rec::tool

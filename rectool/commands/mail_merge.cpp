@@ -1,9 +1,14 @@
 #include "rectool/commands/mail_merge.hpp"
 
-#include "rectool/formats/column_names.hpp"
 #include "record/error.hpp"
-#include "rectool/formats/input_record.hpp"
 #include "record/record.hpp"
+#include "rectool/commands/page_output.hpp"
+#include "rectool/commands/record_selection.hpp"
+#include "rectool/commands/record_source.hpp"
+#include "rectool/commands/template_choice.hpp"
+#include "rectool/formats/column_names.hpp"
+#include "rectool/formats/import_input.hpp"
+#include "rectool/formats/input_record.hpp"
 #include "rectool/formats/shown_text.hpp"
 
 namespace rec::tool {
@@ -60,6 +65,23 @@ void MergeTemplate::fill(std::string& out, const unsigned char* record) const {
     if (p.slot < 0) out += p.text;
     else out += shown_text(record, p.slot);
   }
+}
+
+int run_format(FileSystem& files, std::optional<int> template_number, const std::string& template_path,
+               const std::string& template_name, const std::optional<std::string>& match, Printer* printer,
+               Streams streams) {
+  const Template& t = choose_template(files, template_number);
+  const RecordSelection selected(match);
+  const MergeTemplate letter(t, read_import_file(files, template_path, template_name), template_name);
+  require_record_file(files, t);
+  RecordReader source(files, record_file_of(files, t));
+  std::string text;
+  source.for_each_record([&](long, const unsigned char* bytes) {
+    if (selected(bytes)) letter.fill(text, bytes);
+  });
+  deliver(text, {streams.out, printer});
+  if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
+  return 0;
 }
 
 }  // namespace rec::tool

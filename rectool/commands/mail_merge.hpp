@@ -1,10 +1,13 @@
 #pragma once
 // Letters from records: a text with placeholders, filled once per record.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ports/printer.hpp"
 #include "record/catalogue.hpp"
+#include "rectool/commands/streams.hpp"
 
 namespace rec::tool {
 
@@ -26,5 +29,11 @@ class MergeTemplate {
   };
   std::vector<Piece> pieces_;
 };
+
+// The letter in template_path filled once per record (of match, when
+// given), to streams.out or, with a printer, to the printer.
+int run_format(FileSystem& files, std::optional<int> template_number, const std::string& template_path,
+               const std::string& template_name, const std::optional<std::string>& match, Printer* printer,
+               Streams streams);
 
 }  // namespace rec::tool

@@ -25,4 +25,11 @@ std::string trailing_piece_notice(const RecordReader& source) {
          " bytes after record " + std::to_string(source.count()) + " is not a record and was left out\n";
 }
 
+void require_record_file(FileSystem& files, const Template& t) {
+  const std::string name = record_file_of(files, t);
+  if (!exists(files, name))
+    fail(code::file_not_found, "no record file " + name + " here for template " + std::to_string(t.number) + " (" +
+                                   t.name + ")");
+}
+
 }  // namespace rec::tool

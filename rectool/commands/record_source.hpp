@@ -4,8 +4,8 @@
 #include <string>
 
 #include "record/catalogue.hpp"
-#include "storage/file_system.hpp"
 #include "record/record.hpp"
+#include "storage/file_system.hpp"
 #include "storage/record_reader.hpp"
 
 namespace rec::tool {
@@ -18,6 +18,10 @@ bool exists(FileSystem& files, const std::string& name);
 
 // The line that reports a trailing piece, or "" when there is none.
 std::string trailing_piece_notice(const RecordReader& source);
+
+// A record file that is not there is reported as such rather than created:
+// only import writes.
+void require_record_file(FileSystem& files, const Template& t);
 
 }  // namespace rec::tool
 

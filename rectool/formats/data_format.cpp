@@ -25,21 +25,25 @@ const std::array<FormatInfo, 3> kFormats{{
        read_csv(in, name, sink);
      },
      [](std::string& out, const Template& t) { out += csv_header(t); },
-     [](std::string& out, const Template&, long n, const unsigned char* bytes, long) { append_csv_row(out, n, bytes); },
-     nothing, false},
+     [](std::string& out, const Template&, long n, const unsigned char* bytes, long, std::string_view) {
+       append_csv_row(out, n, bytes);
+     },
+     nothing, false, false},
     {DataFormat::json, "json", kJsonEndings,
      [](ImportInput& in, const std::string& name, const Template&, RecordSink& sink, std::string&) {
        read_json(in, name, sink);
      },
      [](std::string& out, const Template&) { out += '['; },
-     [](std::string& out, const Template&, long n, const unsigned char* bytes, long before) {
+     [](std::string& out, const Template&, long n, const unsigned char* bytes, long before, std::string_view) {
        out += before == 0 ? "\n" : ",\n";
        append_json_record(out, n, bytes);
      },
-     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false},
+     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false, false},
     {DataFormat::vcard, "vcard", kVcardEndings, read_vcard, [](std::string&, const Template&) {},
-     [](std::string& out, const Template& t, long, const unsigned char* bytes, long) { append_vcard(out, t, bytes); },
-     nothing, true},
+     [](std::string& out, const Template& t, long, const unsigned char* bytes, long, std::string_view uid) {
+       append_vcard(out, t, bytes, uid);
+     },
+     nothing, true, true},
 }};
 
 }  // namespace

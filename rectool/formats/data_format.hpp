@@ -26,9 +26,12 @@ struct FormatInfo {
   // Written around and for each record; before is how many were written
   // ahead of this one.
   void (*begin)(std::string& out, const Template& t);
-  void (*record)(std::string& out, const Template& t, long number, const unsigned char* bytes, long before);
+  // uid is the record's card UID where the format names cards, else "".
+  void (*record)(std::string& out, const Template& t, long number, const unsigned char* bytes, long before,
+                 std::string_view uid);
   void (*end)(std::string& out, long written);
   bool needs_mapping;  // only for a template with a vCard mapping
+  bool names_cards;    // each record carries a UID (CardUids)
 };
 
 const FormatInfo& format_info(DataFormat format);

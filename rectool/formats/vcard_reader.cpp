@@ -93,6 +93,9 @@ class CardReader {
       keyword_given_ = true;
       return set_keyword(p, vcard_unescaped(p.value));
     }
+    // Ours is made again from the keyword on the way out; another
+    // program's names a card the record does not stand for.
+    if (p.name == "UID"sv) return;
     if (p.name == "FN"sv) {
       full_name_ = vcard_unescaped(p.value);
       full_name_line_ = p.line;

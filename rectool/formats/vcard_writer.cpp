@@ -51,6 +51,29 @@ bool append_value(std::string& out, const Template& t, const VcardEntry& e, cons
 
 }  // namespace
 
+CardUids::CardUids(const Template& t) : prefix_("recmenu-" + std::to_string(t.number) + "-") {}
+
+std::string CardUids::next(const unsigned char* record) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uid = prefix_;
+  const int n = text_length(record, 0);
+  for (int i = 0; i < n; ++i) {
+    const unsigned char b = record[i];
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+      uid += static_cast<char>(b);
+    } else {
+      uid += '_';
+      uid += kHex[b >> 4];
+      uid += kHex[b & 15];
+    }
+  }
+  // "-" is never part of an encoded keyword, so a count cannot make the
+  // UID of another keyword.
+  const int count = ++seen_[uid];
+  if (count > 1) uid += "-" + std::to_string(count);
+  return uid;
+}
+
 void append_folded(std::string& out, std::string_view line) {
   size_t room = kLineOctets;
   while (line.size() > room) {
@@ -64,15 +87,17 @@ void append_folded(std::string& out, std::string_view line) {
   out.append(line).append("\r\n");
 }
 
-void append_vcard(std::string& out, const Template& t, const unsigned char* record) {
+void append_vcard(std::string& out, const Template& t, const unsigned char* record, std::string_view uid) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  std::string line = "UID:";
+  line.reserve(256);
+  append_folded(out, line.append(uid));
   int given = 0, family = 0;
   for (const VcardEntry& e : vcard_entries(t)) {
     if (e.shape == VcardShape::given_name) given = e.field;
     if (e.shape == VcardShape::family_name) family = e.field;
   }
-  std::string line = "FN:";
-  line.reserve(256);
+  line = "FN:";
   const bool has_given = given > 0 && text_length(record, given) > 0;
   const bool has_family = family > 0 && text_length(record, family) > 0;
   if (has_given) append_escaped(line, record, given);

@@ -12,74 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.hpp"
+#include "rectool_binary.hpp"
 #include "record/record.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spill(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-class RectoolBinary : public ::testing::Test {
- protected:
-  fs::path dir;
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "rectool-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Where rectool's standard output goes instead of a file read back.
-  std::string standard_output;
-
-  // Runs rectool in dir with the arguments; input goes to its standard
-  // input; a file-size limit in bytes applies when given.
-  ToolRun rectool(const std::vector<std::string>& args, const std::string& input = "", long size_limit = 0) {
-    const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
-    spill(in, input);
-    const std::string program = rec::e2e::program_path("rectool").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.c_str()) < 0) ::_exit(127);
-      const int fds[] = {::open(in.c_str(), O_RDONLY), ::open(standard_output.empty() ? out.c_str() : standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                         ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-      for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
-      if (size_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    ToolRun r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    fs::remove(in), fs::remove(out), fs::remove(err);
-    return r;
-  }
-};
+using rec::e2e::RectoolBinary;
+using rec::e2e::slurp;
+using rec::e2e::spill;
+using rec::e2e::ToolRun;
 
 std::string record(const std::string& keyword, const std::string& field1 = "") {
   std::string r(rec::kRecordSize, ' ');

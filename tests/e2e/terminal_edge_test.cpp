@@ -200,3 +200,64 @@ TEST(TerminalEdge, TheTooSmallNoticeFitsItsWindowDropsKeysAndCtrlCEnds) {
   EXPECT_TRUE(s.cursor_visible());
   EXPECT_EQ(dir.master_starts(), 0);
 }
+
+TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelowIt) {
+  struct Case {
+    const char* term;
+    int rows, columns;            // at the start
+    int resized_rows, resized_columns;  // then; 0 for no resize
+  };
+  const std::vector<Case> cases = {
+      {"TERM=xterm-256color", 40, 120, 0, 0},
+      {"TERM=xterm", 30, 100, 0, 0},  // eight colours: another spare pair
+      {"TERM=xterm-256color", 25, 80, 32, 96},
+      {"TERM=xterm-256color", 40, 120, 25, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns) + " x " + std::to_string(c.rows) + " resized to " +
+                 std::to_string(c.resized_columns) + " x " + std::to_string(c.resized_rows));
+    DataDir dir;
+    vendor_files(dir);
+    PtySession s(dir.path(), "recview", {c.term}, c.rows, c.columns);
+    ASSERT_TRUE(s.wait_for("<ENTER> ACCEPT")) << s.screen_dump();
+    int rows = c.rows, columns = c.columns;
+    if (c.resized_rows) {
+      s.resize(c.resized_rows, c.resized_columns);
+      rows = c.resized_rows, columns = c.resized_columns;
+      s.settle();
+    }
+    int odd = 0;
+    for (int r = 1; r <= rows; ++r)
+      for (int col = r <= 25 ? 81 : 1; col <= columns; ++col)
+        if (s.colour(r, col) != CellColour{} || s.glyph(r, col) != U' ') {
+          if (++odd <= 3)
+            ADD_FAILURE() << "row " << r << " column " << col << ": " << s.colour(r, col).fg << " on " << s.colour(r, col).bg;
+        }
+    EXPECT_EQ(odd, 0);
+    // The screen itself keeps its colours.
+    EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
+    EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
+    EXPECT_EQ(s.text(7, 25, 34), " 1     │pear                     │");
+    s.send(keys::esc);
+    EXPECT_TRUE(dir.wait_for_master());
+  }
+}
+
+TEST(TerminalEdge, InsertingInAFullFieldOfAWideWindowMovesNothingBeyondTheScreen) {
+  DataDir dir;
+  vendor_files(dir);
+  PtySession s(dir.path(), "recadd", {}, 30, 100);
+  ASSERT_TRUE(s.wait_for("ENTER KEYWORD:")) << s.screen_dump();
+  const std::string full = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // the field's 40 cells
+  s.send(keys::enter);
+  s.send(full);
+  s.send(keys::home);
+  s.send(keys::insert);
+  s.send("X");
+  ASSERT_TRUE(s.wait_for("Xabcdefghij")) << s.screen_dump();
+  EXPECT_EQ(s.text(2, 41, 40), "X" + full.substr(0, 39));
+  for (int col = 81; col <= 100; ++col) {
+    EXPECT_EQ(s.glyph(2, col), U' ') << "column " << col;
+    EXPECT_EQ(s.colour(2, col), CellColour{}) << "column " << col;
+  }
+}

@@ -13,7 +13,8 @@
 #include "headless_console.hpp"
 #include "ports/device_printer.hpp"
 #include "record/error.hpp"
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/exporter.hpp"
+#include "rectool/commands/labels.hpp"
 #include "rectool/commands/text_sink.hpp"
 
 using namespace rec;

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/exporter.hpp"
+#include "rectool/commands/importer.hpp"
 #include "record/error.hpp"
 #include "headless_console.hpp"
 #include "program_launch.hpp"

@@ -5,7 +5,13 @@
 #include <string>
 
 #include "record/catalogue.hpp"
-#include "rectool/commands/commands.hpp"
+#include "rectool/commands/checker.hpp"
+#include "rectool/commands/deleted_records.hpp"
+#include "rectool/commands/exporter.hpp"
+#include "rectool/commands/finder.hpp"
+#include "rectool/commands/importer.hpp"
+#include "rectool/commands/labels.hpp"
+#include "rectool/commands/mail_merge.hpp"
 #include "record/error.hpp"
 #include "headless_console.hpp"
 #include "rectool/commands/text_sink.hpp"

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "rectool_fixture.hpp"
@@ -121,6 +126,7 @@ TEST_F(RectoolVcard, ACardAsWritten) {
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(o.out, crlf("BEGIN:VCARD\n"
                         "VERSION:4.0\n"
+                        "UID:recmenu-1-Doe_2C_20John\n"
                         "FN:John Doe\n"
                         "N:Doe;John;;;\n"
                         "X-RECMENU-KEYWORD:Doe\\, John\n"
@@ -130,6 +136,94 @@ TEST_F(RectoolVcard, ACardAsWritten) {
                         "NOTE;X-RECMENU-FIELD=16:" + std::string(40, 'n') + "\\n" + std::string(8, 'm') + "\n"
                         " \u2550\n"
                         "END:VCARD\n"));
+}
+
+// The UIDs of an export, in card order.
+std::vector<std::string> uids_of(const std::string& cards) {
+  std::vector<std::string> uids;
+  ContentLineReader lines(cards, "out");
+  ContentLine p;
+  while (lines.next(p))
+    if (p.name == "UID") uids.emplace_back(p.value);
+  return uids;
+}
+
+TEST_F(RectoolVcard, AUidStaysWithItsKeywordAndIsUniqueInTheFile) {
+  const std::string smith = record_bytes("Smith", {"Ann"}), doe = record_bytes("Doe", {"Jo"});
+  const std::string smith2 = record_bytes("Smith", {"Bob"}), lee = record_bytes("Lee");
+  // Keywords an encoding could confuse: a count, a blank, a byte beyond ASCII, a zero byte.
+  const std::string odd = record_bytes("A-2") + record_bytes("A") + record_bytes("A") + record_bytes("A 2") +
+                          record_bytes("Caf\x82") + record_bytes(std::string("x\0y", 3));
+  h.write_file("QKaddr.dat", smith + doe + smith2 + lee + odd);
+  const std::vector<std::string> first = uids_of(export_vcard(1).out);
+  EXPECT_EQ(first, (std::vector<std::string>{"recmenu-1-Smith", "recmenu-1-Doe", "recmenu-1-Smith-2", "recmenu-1-Lee",
+                                             "recmenu-1-A_2D2", "recmenu-1-A", "recmenu-1-A-2", "recmenu-1-A_202",
+                                             "recmenu-1-Caf_82", "recmenu-1-x_00y"}));
+  for (const std::string& uid : first)
+    EXPECT_EQ(uid.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), std::string::npos);
+
+  // Sorted, Lee deleted, Doe's name edited: every other card keeps its UID.
+  h.write_file("QKaddr.dat", record_bytes("Doe", {"Joan"}) + smith + smith2);
+  EXPECT_EQ(uids_of(export_vcard(1).out), (std::vector<std::string>{"recmenu-1-Doe", "recmenu-1-Smith", "recmenu-1-Smith-2"}));
+  // An edited keyword is a new card; --match leaves the others' counts alone.
+  h.write_file("QKaddr.dat", smith + record_bytes("Dough") + smith2);
+  const Outcome matched = run([&](Streams s) { return run_export(h.files, 1, DataFormat::vcard, "", s, "Bob"); });
+  EXPECT_EQ(uids_of(matched.out), (std::vector<std::string>{"recmenu-1-Smith-2"}));
+  EXPECT_EQ(uids_of(export_vcard(1).out)[1], "recmenu-1-Dough");
+}
+
+TEST_F(RectoolVcard, AVdirHoldsACardAFileAndOnlyOurOldCardsAreRemoved) {
+  const std::filesystem::path vdir = h.dir() / "cards";
+  auto export_vdir = [&](const std::optional<std::string>& match = std::nullopt) {
+    return run([&](Streams s) { return run_export(h.files, 1, DataFormat::vcard, "", s, match, false, vdir.string()); });
+  };
+  auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(vdir)) out.insert(e.path().filename().string());
+    return out;
+  };
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    ::stat((vdir / name).c_str(), &st);
+    return st.st_ino;
+  };
+  h.write_file("QKaddr.dat", record_bytes("Smith", {"Ann"}) + record_bytes("Doe") + record_bytes("Smith"));
+  Outcome o = export_vdir();
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(o.out, vdir.string() + ": 3 cards written, 0 unchanged, 0 removed\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"recmenu-1-Smith.vcf", "recmenu-1-Doe.vcf", "recmenu-1-Smith-2.vcf"}));
+  std::string whole;
+  for (const char* name : {"recmenu-1-Smith.vcf", "recmenu-1-Doe.vcf", "recmenu-1-Smith-2.vcf"})
+    whole += h.read_file("cards/" + std::string(name));
+  EXPECT_EQ(whole, export_vcard(1).out);
+
+  // Cards of others: another program's, another template's, a directory
+  // and a link under our prefix.
+  h.write_file("cards/theirs.vcf", "BEGIN:VCARD\r\nEND:VCARD\r\n");
+  h.write_file("cards/recmenu-7-Acme.vcf", "kept");
+  std::filesystem::create_directory(vdir / "recmenu-1-Dir.vcf");
+  std::filesystem::create_symlink("theirs.vcf", vdir / "recmenu-1-Link.vcf");
+  const auto doe = inode("recmenu-1-Doe.vcf");
+  // Ann's card changes, Doe's does not, the second Smith is gone.
+  h.write_file("QKaddr.dat", record_bytes("Smith", {"Anne"}) + record_bytes("Doe"));
+  o = export_vdir();
+  EXPECT_EQ(o.out, vdir.string() + ": 1 cards written, 1 unchanged, 1 removed\n");
+  EXPECT_EQ(inode("recmenu-1-Doe.vcf"), doe) << "an unchanged card is not written again";
+  EXPECT_EQ(names(), (std::set<std::string>{"recmenu-1-Smith.vcf", "recmenu-1-Doe.vcf", "theirs.vcf", "recmenu-7-Acme.vcf",
+                                            "recmenu-1-Dir.vcf", "recmenu-1-Link.vcf"}));
+  EXPECT_NE(h.read_file("cards/recmenu-1-Smith.vcf").find("Anne"), std::string::npos);
+  // A card --match leaves out is still in the file, so stays.
+  o = export_vdir("Doe");
+  EXPECT_EQ(o.out, vdir.string() + ": 0 cards written, 1 unchanged, 0 removed\n");
+  EXPECT_TRUE(std::filesystem::exists(vdir / "recmenu-1-Smith.vcf"));
+
+  h.write_file("plain", "");
+  const Outcome not_a_directory =
+      run([&](Streams s) { return run_export(h.files, 1, DataFormat::vcard, "", s, std::nullopt, false, (h.dir() / "plain").string()); });
+  EXPECT_EQ(not_a_directory.status, 2);
+  const Outcome csv =
+      run([&](Streams s) { return run_export(h.files, 1, DataFormat::csv, "", s, std::nullopt, false, vdir.string()); });
+  EXPECT_EQ(csv.error, "--vdir writes vCards: leave out --format or give --format vcard");
 }
 
 TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) {
