@@ -1,5 +1,6 @@
 #include "master.hpp"
 
+#include <chrono>
 #include <optional>
 
 #include "record/catalogue.hpp"
@@ -31,10 +32,12 @@ void step_bar(Console& console, MenuState& state, int by) {
   else state.selected = to;
 }
 
-// Typing a number: a digit chooses its template, and "1" followed at once
-// by "0" to "3" chooses 10 to 13.
+// Typing a number: a digit chooses its template, and "1" followed within a
+// second by "0" to "3" chooses 10 to 13, as the list's type-ahead pauses.
 class NumberTyping {
  public:
+  static constexpr std::chrono::seconds kPause{1};
+  void pause() { after_one_ = false; }
   // Every key passes here before it acts, so that a "1" pairs only with the
   // very next key.
   void see() {
@@ -86,7 +89,7 @@ Ending run_master(Console& console) {
     return redrawn();
   };
   KeyTable<Step> keys = {
-      {.keys = {}, .does = "chooses a template; 1 then 0 to 3: 10 to 13",
+      {.keys = {}, .does = "chooses a template; 1, then 0 to 3 within a second: 10 to 13",
        .act = [&](Key k) { typing.take(state, k); return redrawn(); }, .also = NumberTyping::is_digit, .called = "0 to 9"},
       {.keys = {Key::extended(scan::up)}, .does = "the template above", .act = [&](Key) { step_bar(console, state, -1); return redrawn(); }},
       {.keys = {Key::extended(scan::down)}, .does = "the template below", .act = [&](Key) { step_bar(console, state, 1); return redrawn(); }},
@@ -109,8 +112,21 @@ Ending run_master(Console& console) {
   };
   add_help_row(console, keys, Step{});
 
+  // The counts follow what other programs write: a look each second, when
+  // no key comes and between keys.
+  constexpr std::chrono::seconds kLookEvery{1};
+  auto looked = std::chrono::steady_clock::now();
   for (;;) {
-    const Key k = console.keys.wait_key();
+    const std::optional<Key> next = console.keys.wait_key_for(NumberTyping::kPause);
+    if (!next || std::chrono::steady_clock::now() - looked >= kLookEvery) {
+      looked = std::chrono::steady_clock::now();
+      if (count_changed(console.files, state)) draw_menu(console.screen, state);
+    }
+    if (!next) {
+      typing.pause();
+      continue;
+    }
+    const Key k = *next;
     typing.see();
     if (const auto* row = row_for(keys, k))
       if (Step ending = row->act(k)) return *ending;

@@ -38,7 +38,26 @@ std::string count_text(const std::optional<long>& count) {
 }  // namespace
 
 void count_all(FileSystem& files, MenuState& state) {
-  for (int n = 1; n <= kTemplateCount; ++n) state.counts[static_cast<size_t>(n - 1)] = count_records(files, find_template(n)->add_file).records;
+  state.looks = {};
+  count_changed(files, state);
+}
+
+bool count_changed(FileSystem& files, MenuState& state) {
+  bool changed = false;
+  for (int n = 1; n <= kTemplateCount; ++n) {
+    const auto i = static_cast<size_t>(n - 1);
+    const std::string& name = find_template(n)->add_file;
+    // Looked at before it is counted, so a write in between is seen at the
+    // next look. A file not to be seen is counted each time: it shows 0, or
+    // that it cannot be read.
+    const FileLook look = look_at(files, name);
+    if (look == state.looks[i] && look.size >= 0) continue;
+    state.looks[i] = look;
+    const std::optional<long> count = count_records(files, name).records;
+    changed = changed || count != state.counts[i];
+    state.counts[i] = count;
+  }
+  return changed;
 }
 
 void draw_menu(Screen& s, const MenuState& state) {

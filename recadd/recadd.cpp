@@ -3,10 +3,10 @@
 #include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
 #include "entry_form.hpp"
-#include "entry_save.hpp"
 #include "storage/file_names.hpp"
 #include "screen/message_box.hpp"
 #include "screen/palette.hpp"
+#include "screen/record_append.hpp"
 #include "storage/record_file.hpp"
 #include "screen/save_prompt.hpp"
 

@@ -53,6 +53,10 @@ size_t slot_end(size_t at) {
 
 }  // namespace
 
+bool slot_holds(std::string_view slot, std::string_view folded_text) {
+  return sort_folded(slot).find(folded_text) != std::string::npos;
+}
+
 bool record_holds(const unsigned char* record, std::string_view folded_text) {
   if (folded_text.empty()) return true;
   const size_t n = folded_text.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "screen/box.hpp"
 #include "record/catalogue.hpp"
@@ -13,6 +14,8 @@
 #include "storage/number_file.hpp"
 #include "screen/palette.hpp"
 #include "record/record_match.hpp"
+#include "storage/record_place.hpp"
+#include "storage/record_reader.hpp"
 #include "ports/sound.hpp"
 #include "type_ahead.hpp"
 
@@ -29,9 +32,9 @@ void open_chosen_file(Console& console, Browser& b) {
   b.chosen = &t;
 }
 
-void draw_list(Console& console, Browser& b) {
+// The list painted from the record file open now.
+void paint_list(Console& console, Browser& b) {
   Screen& s = console.screen;
-  open_chosen_file(console, b);
 
   if (b.bar_row > kListRows) {
     b.bar_row = kListRows;
@@ -80,6 +83,11 @@ void draw_list(Console& console, Browser& b) {
   s.color(palette::plain);
 }
 
+void draw_list(Console& console, Browser& b) {
+  open_chosen_file(console, b);
+  paint_list(console, b);
+}
+
 // The list paints only the digits of each record number. The arrows and
 // pages change a number by at most one digit, whose trailing blank then
 // covers the old one's last; a jump (from record 188 to 1, say) would leave
@@ -126,32 +134,85 @@ void type_ahead(Console& console, Browser& b, TypeAhead& typing, char c) {
   typing.show(console.screen, prefix);
 }
 
-void find_again(Console& console, Browser& b, Direction direction) {
+// Under the list's frame, where nothing else is drawn: a find that went
+// round past the end or the start says so there until the next key.
+constexpr int kWrapRow = 21, kWrapColumn = 32, kWrapWidth = 27;
+
+void say_wrapped(Screen& s, Direction direction) {
+  std::string word = direction == Direction::forward ? "WRAPPED TO THE FIRST RECORD" : "WRAPPED TO THE LAST RECORD";
+  word.resize(kWrapWidth, ' ');
+  s.color(palette::list_note);
+  s.locate(kWrapRow, kWrapColumn);
+  s.print(word);
+  s.color(palette::plain);
+}
+
+void unsay_wrapped(Screen& s) {
+  s.color(palette::list_ground);
+  s.locate(kWrapRow, kWrapColumn);
+  s.print(std::string(kWrapWidth, ' '));
+  s.color(palette::plain);
+}
+
+// Returns whether the find went round.
+bool find_again(Console& console, Browser& b, Direction direction) {
   open_chosen_file(console, b);
   const FindResult found = find_holding(*b.file, sort_folded(b.find_text), b.selected(), direction);
   if (!found.record) {
     say_not_found(console);
-    return;
+    return false;
   }
   if (found.wrapped) alert_tone(console.sound, 1);
   place_bar(b, found.record);
   blank_record_numbers(console.screen);
   draw_list(console, b);
+  b.found_record = found.record;
+  if (found.wrapped) say_wrapped(console.screen, direction);
+  return found.wrapped;
 }
 
-void find(Console& console, Browser& b, Direction direction) {
-  if (const auto text = ask_find_text(console, b.colours)) {
-    b.find_text = *text;
-    find_again(console, b, direction);
+bool find(Console& console, Browser& b, Direction direction) {
+  const auto text = ask_find_text(console, b.colours, b.find_text);
+  if (!text) return false;
+  b.find_text = *text;
+  return find_again(console, b, direction);
+}
+
+// The list follows what other programs write to its file, looking each
+// second (record_file's FileLook). A change is read from the file of the
+// name the list opened, never from template.idx again, so another menu's
+// choice of template meanwhile does not move this list. The bar stays on
+// its record where that still exists, else on the nearest number.
+class FileWatch {
+ public:
+  static constexpr std::chrono::seconds kEvery{1};
+  explicit FileWatch(Console& console, const Browser& b) : seen_(look_at(console.files, b.file->name())) {}
+  bool due() const { return std::chrono::steady_clock::now() - looked_ >= kEvery; }
+
+  void look(Console& console, Browser& b) {
+    looked_ = std::chrono::steady_clock::now();
+    const std::string name = b.file->name();
+    const FileLook now = look_at(console.files, name);
+    if (now == seen_) return;
+    seen_ = now;
+    const long was = b.selected();
+    const bool on_a_record = was <= b.file->count();
+    const Record held = b.record;
+    b.file.reset();
+    b.file.emplace(console.files, name);
+    std::optional<long> to;
+    if (on_a_record)
+      to = where_record_is_now(RecordReader(console.files, name, RecordReader::Absent::is_empty), was, held);
+    if (!to) to = on_a_record ? std::clamp(was, 1L, std::max(1L, reachable_count(*b.file))) : was;
+    place_bar(b, *to);
+    blank_record_numbers(console.screen);
+    paint_list(console, b);
   }
-}
 
-// The next key; while a prefix is being typed, nothing once a second has
-// passed without one.
-std::optional<Key> next_key(Console& console, const TypeAhead& typing) {
-  if (typing.active()) return console.keys.wait_key_for(std::chrono::seconds(1));
-  return console.keys.wait_key();
-}
+ private:
+  FileLook seen_;
+  std::chrono::steady_clock::time_point looked_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -160,7 +221,12 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   b.bar_row = std::clamp(b.bar_row_on_return, 1, kListRows);
   b.bar_row_on_return = 1;
   draw_list(console, b);
+  FileWatch watch(console, b);
   TypeAhead typing;
+  bool wrapped_said = false;
+  // The record view marks what a find found only when opened on it at once.
+  long found_before_key = 0;
+  b.found_record = 0;
 
   // Nothing: the list stays and reads the next key.
   using Step = std::optional<ListChoice>;
@@ -173,18 +239,21 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
     return drawn();
   };
   const auto search = [&](Direction d) {
-    if (b.find_text.empty()) find(console, b, d);
-    else find_again(console, b, d);
+    wrapped_said = b.find_text.empty() ? find(console, b, d) : find_again(console, b, d);
     return Step{};
   };
   KeyTable<Step> keys = {
-      {.keys = {Key::plain(key::enter)}, .does = "opens the record under the bar", .act = [](Key) { return Step{ListChoice::open_record}; }},
+      {.keys = {Key::plain(key::enter)}, .does = "opens the record under the bar",
+       .act = [&](Key) {
+         b.marked_text = found_before_key == b.selected() ? b.find_text : "";
+         return Step{ListChoice::open_record};
+       }},
       {.keys = {Key::plain(key::esc)}, .does = "back to the menu", .act = [](Key) { return Step{ListChoice::leave}; }},
       {.keys = {}, .does = "the bar to the first keyword that begins so",
        .act = [&](Key k) { type_ahead(console, b, typing, static_cast<char>(k.first)); return Step{}; },
        .also = TypeAhead::takes, .called = "A to Z, 0 to 9"},
       {.keys = {Key::plain('/'), Key::plain(key::ctrl_f)}, .does = "finds a text in the records",
-       .act = [&](Key) { find(console, b, Direction::forward); return Step{}; }},
+       .act = [&](Key) { wrapped_said = find(console, b, Direction::forward); return Step{}; }},
       {.keys = {Key::extended(scan::f3)}, .does = "finds the text again, further on", .act = [&](Key) { return search(Direction::forward); }},
       {.keys = {Key::extended(scan::shift_f3)}, .does = "finds the text again, further back",
        .act = [&](Key) { return search(Direction::backward); }},
@@ -215,9 +284,13 @@ ListChoice run_keyword_list(Console& console, Browser& b) {
   add_help_row(console, keys, Step{});
 
   for (;;) {
-    const std::optional<Key> next = next_key(console, typing);
+    // A second without a key ends a prefix being typed, and is a look.
+    const std::optional<Key> next = console.keys.wait_key_for(FileWatch::kEvery);
     if (!next || !TypeAhead::takes(*next)) typing.end(console.screen);
+    if (!next || watch.due()) watch.look(console, b);
     if (!next) continue;
+    if (std::exchange(wrapped_said, false)) unsay_wrapped(console.screen);
+    found_before_key = std::exchange(b.found_record, 0);
     if (const auto* row = row_for(keys, *next))
       if (const Step choice = row->act(*next)) return *choice;
   }

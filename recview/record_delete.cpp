@@ -29,8 +29,7 @@ std::optional<ViewExit> run_record_delete(Console& console, Browser& b) {
     case Deletion::done:
       b.bar_row_on_return = b.bar_row;
       break;
-    case Deletion::past_the_end:  // another program made the file shorter meanwhile
-      return end_of_file_notice(console);
+    case Deletion::past_the_end:  // not for a record known by its bytes
     case Deletion::changed:
       message_box(console, "  THE RECORD WAS CHANGED: NOT DELETED", Buttons::ok);
       break;

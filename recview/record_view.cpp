@@ -9,6 +9,7 @@
 #include "screen/palette.hpp"
 #include "record_delete.hpp"
 #include "record_edit.hpp"
+#include "record/record_match.hpp"
 #include "record_print.hpp"
 #include "ports/sound.hpp"
 
@@ -35,6 +36,13 @@ void draw_labels(Console& console) {
   }
 }
 
+// A record opened from a find has the slots that hold the text marked, in
+// a colour the view has nowhere else and that a monochrome terminal shows
+// bold without reverse, unlike the values and the labels.
+bool marked(const Browser& b, int slot) {
+  return !b.marked_text.empty() && slot_holds(b.record.slot(slot), sort_folded(b.marked_text));
+}
+
 void draw_record_view(Console& console, const Browser& b) {
   Screen& s = console.screen;
   s.color(palette::form_ground);
@@ -43,15 +51,18 @@ void draw_record_view(Console& console, const Browser& b) {
 
   s.color(palette::form_ground);
   s.locate(1, 10);
-  s.print("KEYWORD: " + zeros_as_blanks(b.record.keyword()));
+  s.print("KEYWORD: ");
+  if (marked(b, 0)) s.color(palette::found);
+  s.print(zeros_as_blanks(b.record.keyword()));
+  s.color(palette::form_ground);
   s.locate(1, 48);
   s.print("Record No.: ");
   s.print_number(b.selected());
   s.print("/");
   s.print_number(b.file->count());
 
-  s.color(palette::value);
   for (int k = 1; k <= kFieldCount; ++k) {
+    s.color(marked(b, k) ? palette::found : palette::value);
     s.locate(k + 1, 41);
     s.print(zeros_as_blanks(b.record.field(k)));
   }

@@ -1,5 +1,6 @@
 #include "screen/message_box.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,13 @@ void draw(Screen& s, std::string_view prompt, const std::vector<Button>& buttons
   draw_box(s, {kTop, kLeft, kInner, 3}, kDoubleLines, BoxFill::blanks);
 
   s.color(palette::box_text);
+  const size_t line_end = prompt.find('\n');
   s.locate(kTop + 1, kLeft + 2);
-  s.print(prompt.substr(0, kInner - 2));
+  s.print(prompt.substr(0, std::min<size_t>(line_end, kInner - 2)));
+  if (line_end != std::string_view::npos) {
+    s.locate(kTop + 2, kLeft + 2);
+    s.print(prompt.substr(line_end + 1, kInner - 2));
+  }
 
   int width = 0;
   for (const auto& b : buttons) width += static_cast<int>(std::string_view(b.label).size()) + 4;

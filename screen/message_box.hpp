@@ -15,7 +15,8 @@ namespace answer {
 inline constexpr int ok = 1, cancel = 2, yes = 6, no = 7;
 }
 
-// A modal box over the current screen: Enter takes the selected button (the
+// A modal box over the current screen, the prompt on one line or on two
+// parted by a line end: Enter takes the selected button (the
 // first at the start, unless told otherwise), the access keys (O, C; Y, N)
 // choose directly, Left, Right and Tab move the selection, Esc chooses the
 // last button. The screen under the box is not restored: every caller

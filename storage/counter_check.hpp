@@ -1,6 +1,6 @@
 #pragma once
 // Whether a new record may be entered, decided from the counter file and the
-// record file's length. Where it goes is chosen at the save (entry_save).
+// record file's length. Where it goes is chosen at the save (record_append).
 #include <string>
 
 namespace rec {

@@ -8,6 +8,7 @@
 #include "record/error.hpp"
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
+#include "storage/record_place.hpp"
 #include "storage/record_reader.hpp"
 #include "storage/scratch_file.hpp"
 
@@ -91,9 +92,13 @@ Deletion delete_record(FileSystem& files, const std::string& record_file, const 
                        const Record* shown) {
   const std::string records_name = resolve_name(files, record_file);
   const RecordReader records(files, records_name);
+  if (shown) {
+    const std::optional<long> now = where_record_is_now(records, n, *shown);
+    if (!now) return Deletion::changed;
+    n = *now;
+  }
   if (n < 1 || n > records.count()) return Deletion::past_the_end;
   const Record record = records.record(n);
-  if (shown && !(*shown == record)) return Deletion::changed;
 
   // First into the .del file, then out of the record file: between the two
   // the record is in both, which the undo of the first step resolves.

@@ -23,9 +23,10 @@ std::string deleted_records_name(const std::string& record_file);
 enum class Deletion { done, past_the_end, changed };
 
 // Deletes record n of the record file (names as spelled; resolved without
-// regard to case). When shown is given, only while record n still holds
-// exactly those bytes: another program may have changed the file since it
-// was read. A counter file that counted the record (its number at least n)
+// regard to case). When shown is given, n is where those bytes were read,
+// and the record is deleted where it stands now (record_place): another
+// program may have changed the file since; when no record can be told to
+// be that one, nothing is deleted. A counter file that counted the record (its number at least n)
 // goes down by one; a missing one, or one without a number, is left alone.
 Deletion delete_record(FileSystem& files, const std::string& record_file, const std::string& counter_file, long n,
                        const Record* shown = nullptr);

@@ -82,4 +82,15 @@ void RecordFile::sync() {
   if (files_.fsync(fd_) < 0) fail_errno(errno, "cannot write " + name_ + " to disk");
 }
 
+FileLook look_at(FileSystem& files, const std::string& name) {
+  struct stat st {};
+  try {
+    if (files.path_status(resolve_name(files, name), st, true) < 0) return {};
+  } catch (const Failure&) {
+    return {};
+  }
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace rec

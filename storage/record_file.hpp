@@ -7,6 +7,23 @@
 
 namespace rec {
 
+// What a look at a record file's name tells of a change without reading it:
+// which file the name reaches, its size and the time of its last change.
+// The screens that follow the directory look each second, as a
+// notification from the kernel would miss what another machine writes in a
+// network directory.
+struct FileLook {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;  // -1: no file to be seen
+  long long changed_ns = 0;
+  bool operator==(const FileLook&) const = default;
+};
+
+// The name as spelled, resolved without regard to case; never fails: what
+// cannot be seen looks like no file.
+FileLook look_at(FileSystem& files, const std::string& name);
+
 // A record file opened for reading and writing, created empty when absent.
 // Records are numbered from 1; the count drops a trailing piece.
 class RecordFile {

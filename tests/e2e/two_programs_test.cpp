@@ -140,7 +140,7 @@ void save_edit(PtySession& s, const std::string& over) {
   s.send("Y");
 }
 
-constexpr const char* kNotSaved = "NOT SAVED: CHANGED BY ANOTHER PROGRAM";
+constexpr const char* kChangedMeanwhile = "CHANGED BY ANOTHER PROGRAM MEANWHILE:";
 
 struct Vendors {
   DataDir dir;
@@ -203,21 +203,40 @@ TEST(TwoPrograms, AFormSavesAfterWhatAnotherProgramWroteMeanwhile) {
   }
 }
 
-// The edit is of record 1 as it was read; after a sort another record is
-// number 1, and after a switch of template another file is the chosen one.
+// The edit is of record 1 as it was read; after a sort that record has
+// another number, and after a switch of template another file is the chosen
+// one. Once another program changed the record itself, the edit is kept as
+// a new record.
 TEST(TwoPrograms, ASortOrATemplateSwitchDuringAnEdit) {
   {
     Vendors v;
     PtySession edit(v.dir.path(), "recview");
     edit_first(edit);
     v.sort();
-    const std::string sorted = v.now();
+    std::string want = v.now();
+    const size_t moved_to = want.find(v.before.substr(0, rec::kRecordSize));
+    ASSERT_NE(moved_to, 0u);
+    ASSERT_NE(moved_to, std::string::npos);
+    want.replace(moved_to, 4, "Mine");
     save_edit(edit, "Mine");
-    ASSERT_TRUE(edit.wait_for(kNotSaved)) << edit.screen_dump();
-    edit.send(keys::enter);
     ASSERT_TRUE(wait_for_menus(v.dir, 2)) << edit.screen_dump();
-    EXPECT_EQ(v.now(), sorted);
-    EXPECT_EQ(keywords(sorted), keywords(v.before));
+    EXPECT_EQ(v.now(), want);
+  }
+  {
+    Vendors v;
+    PtySession edit(v.dir.path(), "recview");
+    edit_first(edit);
+    std::string changed = v.before;
+    changed.replace(0, 5, "Other");
+    v.dir.write("QKvend.dat", changed);
+    save_edit(edit, "Mine");
+    ASSERT_TRUE(edit.wait_for(kChangedMeanwhile)) << edit.screen_dump();
+    edit.send(keys::enter);
+    ASSERT_TRUE(wait_for_menus(v.dir, 1)) << edit.screen_dump();
+    std::string mine = v.before.substr(0, rec::kRecordSize);
+    mine.replace(0, 4, "Mine");
+    EXPECT_EQ(v.now(), changed + mine);
+    EXPECT_EQ(v.dir.read("QKvend.idx"), " 8 \r\n");
   }
   {
     // The second menu writes template.idx as it starts a program for
@@ -306,4 +325,29 @@ TEST(TwoPrograms, WaitingForTheLockAndGivingUp) {
   EXPECT_EQ(waiting.finish(), 0) << waiting.err();
   EXPECT_EQ(v.now(), v.before + record("Imported"));
   EXPECT_EQ(v.dir.read("QKvend.idx"), " 8 \r\n");
+}
+
+// Another program imports and deletes while a menu and a keyword list are
+// up: both show it within about a second, without a key (waited for up to
+// five).
+TEST(TwoPrograms, TheMenuAndTheListFollowAnImportAndADelete) {
+  Vendors v(3);  // Vendor 100003, 100002, 100001
+  v.dir.write("in.csv", csv_of({"Imported"}));
+  PtySession menu(v.dir.path(), "master");
+  ASSERT_TRUE(menu.wait_for("MAIN MENU")) << menu.screen_dump();
+  PtySession list(v.dir.path(), "recview");
+  ASSERT_TRUE(list.wait_for("Vendor 100001")) << list.screen_dump();
+  const auto vendors_count = [&] { return menu.text(12, 50, 9); };  // template 7's line
+  ASSERT_EQ(vendors_count(), "       3 ") << menu.screen_dump();
+
+  Tool import(v.dir.path(), {"-t", "7", "import", "in.csv"});
+  ASSERT_EQ(import.finish(), 0) << import.err();
+  EXPECT_TRUE(menu.wait_until([&] { return vendors_count() == "       4 "; }, 5000)) << menu.screen_dump();
+  EXPECT_TRUE(list.wait_until([&] { return list.text(10, 33, 8) == "Imported"; }, 5000)) << list.screen_dump();
+
+  Tool deleted(v.dir.path(), {"-t", "7", "delete", "1"});
+  ASSERT_EQ(deleted.finish(), 0) << deleted.err();
+  EXPECT_TRUE(menu.wait_until([&] { return vendors_count() == "       3 "; }, 5000)) << menu.screen_dump();
+  EXPECT_TRUE(list.wait_until([&] { return list.text(7, 33, 13) == "Vendor 100002"; }, 5000)) << list.screen_dump();
+  EXPECT_EQ(list.text(9, 33, 8), "Imported") << list.screen_dump();
 }

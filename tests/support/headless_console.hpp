@@ -29,8 +29,8 @@ class ScriptedKeys final : public Keyboard {
   std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override;
 };
 
-// The scripted keys, with something done as a given key is taken: another
-// program's write while a form is open, say.
+// The scripted keys, with something done as a given key is taken, or as a
+// pause passes: another program's write while a form is open, say.
 struct HookedKeys final : Keyboard {
   ScriptedKeys& inner;
   std::function<void(const Key&)> hook;
@@ -39,6 +39,12 @@ struct HookedKeys final : Keyboard {
   Key wait_key() override {
     const Key k = inner.wait_key();
     if (hook) hook(k);
+    return k;
+  }
+  // A pause reaches the hook as ScriptedKeys::pause: time passes meanwhile.
+  std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override {
+    const std::optional<Key> k = inner.wait_key_for(limit);
+    if (hook) hook(k.value_or(ScriptedKeys::pause));
     return k;
   }
 };

@@ -101,7 +101,8 @@ TEST(ListJumps, ShorterRecordNumbersLeaveNoDigitsOfTheLongerOnes) {
   const std::vector<Key> cases[] = {
       {end, home},
       std::vector<Key>{end} + typed("k") + std::vector<Key>{long_wait},
-      std::vector<Key>{end, Key::plain('/')} + typed("key 1 ") + std::vector<Key>{enter},
+      // A key the list ignores takes away the word that the find went round.
+      std::vector<Key>{end, Key::plain('/')} + typed("key 1 ") + std::vector<Key>{enter, Key::extended(scan::f2)},
   };
   for (const std::vector<Key>& keys : cases) {
     ListRun jumped(records, keys);
@@ -279,4 +280,81 @@ TEST(ListFind, EmptyAndOneRecordFiles) {
   ListRun one(record_bytes("alone"), std::vector<Key>{Key::plain('/')} + typed("lon") + std::vector<Key>{enter});
   EXPECT_EQ(one.selected(), 1);
   EXPECT_EQ(one.h.sound.alerts(1), 1);  // round to itself
+}
+
+// The prompt offers the last text, marked: Enter takes it, typing replaces
+// it, another key edits it, Esc gives up.
+TEST(ListFind, ThePromptOffersTheLastText) {
+  const Key slash = Key::plain('/');
+  const std::vector<Key> smith = std::vector<Key>{slash} + typed("smith") + std::vector<Key>{enter};
+  {
+    ListRun offered(people(), smith + std::vector<Key>{slash});
+    EXPECT_TRUE(offered.h.shows(12, 24, "smith", 15, 4));
+    EXPECT_TRUE(offered.h.shows(12, 29, std::string(35, ' '), 0, 7));
+    EXPECT_TRUE(offered.h.shows(13, 24, "<ENTER> FIND   <ESC> GIVE UP", 7, 1));
+    EXPECT_TRUE(offered.h.shows(14, 16, repeat(200, 1) + repeat(205, 48) + repeat(188, 1), 15, 1));
+  }
+  struct Case {
+    const char* name;
+    std::vector<Key> then;
+    int selected;
+  };
+  const Case cases[] = {
+      {"Enter finds it again", {enter}, 4},
+      {"typing replaces it", typed("high") + std::vector<Key>{enter}, 2},
+      {"Backspace empties it", std::vector<Key>{Key::plain(key::backspace)} + typed("adams") + std::vector<Key>{enter},
+       1},
+      {"another key edits it", std::vector<Key>{Key::extended(scan::end)} + typed(" &") + std::vector<Key>{enter}, 4},
+      {"Esc gives up", {esc}, 3},
+  };
+  for (const Case& c : cases) {
+    ListRun run(people(), smith + std::vector<Key>{slash} + c.then);
+    EXPECT_EQ(run.selected(), c.selected) << c.name;
+    EXPECT_EQ(run.h.row(12).find("FIND"), std::string::npos) << c.name;  // the prompt has gone
+  }
+  ListRun remembered(people(), smith + std::vector<Key>{slash} + typed("high") + std::vector<Key>{enter, slash});
+  EXPECT_TRUE(remembered.h.shows(12, 24, "high", 15, 4));
+}
+
+// Going round past the end or the start is said under the list as well as
+// sounded, until the next key.
+TEST(ListFind, AWrapIsSaidInAWord) {
+  const std::vector<Key> smith = std::vector<Key>{Key::plain('/')} + typed("smith") + std::vector<Key>{enter};
+  struct Case {
+    const char* name;
+    std::vector<Key> then;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"none", {}, std::string(27, ' ')},
+      {"past the end", {f3, f3}, "WRAPPED TO THE FIRST RECORD"},
+      {"past the start", {shift_f3, shift_f3}, "WRAPPED TO THE LAST RECORD "},
+      {"gone with the next key", {f3, f3, Key::extended(scan::f2)}, std::string(27, ' ')},
+  };
+  for (const Case& c : cases) {
+    ListRun run(people(), smith + c.then);
+    const bool colour = c.said[0] == ' ' ? run.h.shows(21, 32, c.said, 1, 3) : run.h.shows(21, 32, c.said, 4, 3);
+    EXPECT_TRUE(colour) << c.name << ": " << run.h.row(21);
+  }
+}
+
+// The record view opened on what a find found marks the slots that hold
+// the text; opened otherwise, nothing.
+TEST(ListFind, TheRecordViewMarksWhatTheFindFound) {
+  const std::vector<Key> smith = std::vector<Key>{Key::plain('/')} + typed("smith") + std::vector<Key>{enter};
+  const std::string values = "1 Smithfield Road" + std::string(23, ' ');
+  ListRun keyword(people(), smith + std::vector<Key>{enter});
+  EXPECT_TRUE(keyword.h.shows(1, 19, "Smith, Jo" + std::string(16, ' '), 14, 1));
+  EXPECT_TRUE(keyword.h.shows(3, 41, std::string(40, ' '), 4, 7));
+  ListRun field(people(), smith + std::vector<Key>{f3, f3, enter});  // round to Adams
+  EXPECT_TRUE(field.h.shows(1, 19, "Adams", 1, 2));
+  EXPECT_TRUE(field.h.shows(3, 41, values, 14, 1));
+  EXPECT_TRUE(field.h.shows(2, 41, std::string(40, ' '), 4, 7));
+  for (const auto& [name, keys] : std::vector<std::pair<const char*, std::vector<Key>>>{
+           {"by the arrows", {down, down, Key::extended(scan::up), Key::extended(scan::up), enter}},
+           {"moved away from the find and back", smith + std::vector<Key>{down, Key::extended(scan::up), enter}}}) {
+    ListRun plain(people(), keys);
+    EXPECT_TRUE(plain.h.shows(3, 41, plain.h.text(3, 41, 40), 4, 7)) << name;
+    EXPECT_TRUE(plain.h.shows(1, 19, plain.h.text(1, 19, 25), 1, 2)) << name;
+  }
 }

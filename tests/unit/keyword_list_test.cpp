@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "record/error.hpp"
 #include "headless_console.hpp"
@@ -137,5 +140,62 @@ TEST(KeywordList, FailuresReachTheErrorBox) {
     run_recview(h.console);
     EXPECT_EQ(h.text(19, 19, 46), c.message) << c.name;
     EXPECT_EQ(h.handover.master_starts, 1) << c.name;
+  }
+}
+
+// Another program writes the list's file while it waits for a key: after a
+// second's pause the list shows the file as it is, the bar on the record
+// it was on wherever that went, else on the same number; a switch of
+// template by another menu meanwhile does not move the list.
+TEST(KeywordList, FollowsWhatAnotherProgramWrites) {
+  const auto keys = [](const std::vector<int>& numbers) {
+    std::string out;
+    for (int n : numbers) out += record_bytes("Key " + std::to_string(n));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> meanwhile;
+    std::vector<const char*> rows;  // the keywords on rows 1 to 4
+    int bar_row;
+  };
+  const auto renamed_in = [](HeadlessConsole& h, const std::string& bytes) {
+    h.write_file("temp.dat", bytes);
+    std::filesystem::rename(h.dir() / "temp.dat", h.dir() / "qkbook.dat");
+  };
+  const Case cases[] = {
+      {"a record appended", [&](HeadlessConsole& h) { h.write_file("qkbook.dat", keys({1, 2, 3, 9})); },
+       {"Key 1", "Key 2", "Key 3", "Key 9"}, 2},
+      {"an earlier record deleted", [&](HeadlessConsole& h) { renamed_in(h, keys({2, 3})); }, {"Key 2", "Key 3", "", ""}, 1},
+      {"the bar's record deleted", [&](HeadlessConsole& h) { renamed_in(h, keys({1, 3})); }, {"Key 1", "Key 3", "", ""}, 2},
+      {"the last record, under the bar, deleted", [&](HeadlessConsole& h) { renamed_in(h, keys({1})); },
+       {"Key 1", "", "", ""}, 1},
+      {"sorted", [&](HeadlessConsole& h) { renamed_in(h, keys({3, 1, 2})); }, {"Key 3", "Key 1", "Key 2", ""}, 3},
+      {"another template chosen meanwhile",
+       [&](HeadlessConsole& h) {
+         h.write_file("qkmaga.dat", keys({7}));
+         h.write_file("template.idx", "3\r\n");
+         h.write_file("qkbook.dat", keys({1, 2, 3, 4}));
+       },
+       {"Key 1", "Key 2", "Key 3", "Key 4"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessConsole h;
+    h.write_file("template.idx", "2\r\n");
+    h.write_file("qkbook.dat", keys({1, 2, 3}));
+    h.press_extended(scan::down).pause();
+    test::HookedKeys hooked(h.keys);
+    hooked.hook = [&](const Key& k) {
+      if (k == test::ScriptedKeys::pause) c.meanwhile(h);
+    };
+    Console console = with_keyboard(h.console, hooked);
+    EXPECT_THROW(run_recview(console), InputEnded);
+    for (int row = 1; row <= 4; ++row) {
+      std::string want = c.rows[static_cast<size_t>(row - 1)];
+      want.resize(25, ' ');
+      EXPECT_EQ(h.text(6 + row, 33, 25), want) << row;
+      EXPECT_EQ(h.screen.at(6 + row, 33).bg, row == c.bar_row ? 7 : 6) << row;
+    }
   }
 }

@@ -1,6 +1,8 @@
 // The menu screen, moving the bar, and leaving the menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,9 @@ TEST(MasterMenu, KeysMoveTheBar) {
       {"one then four is four", {k('1'), k('4')}, 4, 0},
       {"a second number", {k('1'), k('1'), k('1'), k('2')}, 12, 0},
       {"ten needs the digits together", {k('1'), x(scan::down), k('0')}, 2, 0},
+      {"one, a second's pause, three", {k('1'), ScriptedKeys::pause, k('3')}, 3, 0},
+      {"one, a second's pause, zero", {k('1'), ScriptedKeys::pause, k('0')}, 1, 0},
+      {"a pause between ones", {k('1'), ScriptedKeys::pause, k('1'), k('1')}, 11, 0},
       {"zero alone", {k('6'), k('0')}, 6, 0},
       {"other keys do nothing", {k('x'), x(scan::f2), k('7'), k('z')}, 7, 0},
   };
@@ -149,4 +154,39 @@ TEST(MasterMenu, EscAsksAndNoKeepsTheMenu) {
   EXPECT_THROW(run_master(d.console), InputEnded);
   EXPECT_EQ(d.row(11).find("LEAVE THE MENU ?"), std::string::npos);
   EXPECT_EQ(bar_on(d), 2);
+}
+
+// Another program writes while the menu waits for a key: after a second's
+// pause the counts show what the files hold.
+TEST(MasterMenu, TheCountsFollowWhatAnotherProgramWrites) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessConsole&)> meanwhile;
+    std::string books;  // the count shown
+  };
+  const Case cases[] = {
+      {"records appended", [](HeadlessConsole& c) { c.write_file("qkbook.dat", records(5)); }, "5 "},
+      {"one deleted", [](HeadlessConsole& c) { c.write_file("qkbook.dat", records(2)); }, "2 "},
+      {"the file replaced by a rename",
+       [](HeadlessConsole& c) {
+         c.write_file("temp.dat", records(4));
+         std::filesystem::rename(c.dir() / "temp.dat", c.dir() / "qkbook.dat");
+       },
+       "4 "},
+      {"the file removed", [](HeadlessConsole& c) { std::filesystem::remove(c.dir() / "qkbook.dat"); }, "0 "},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    HeadlessConsole c;
+    c.write_file("qkbook.dat", records(3));
+    c.pause();
+    HookedKeys keys(c.keys);
+    keys.hook = [&](const Key& k) {
+      if (k == ScriptedKeys::pause) test.meanwhile(c);
+    };
+    Console console = with_keyboard(c.console, keys);
+    EXPECT_THROW(run_master(console), InputEnded);
+    EXPECT_EQ(c.text(7, 25, 34), "Books" + std::string(29 - test.books.size(), ' ') + test.books);
+    EXPECT_EQ(bar_on(c), 1);
+  }
 }

@@ -128,32 +128,40 @@ TEST(RecordDelete, TheOnlyRecordAndARecordPastTheEnd) {
   }
 }
 
-TEST(RecordDelete, ARecordChangedByAnotherProgramIsNotDeleted) {
-  HeadlessConsole h;
-  h.write_file("template.idx", "1\n");
-  h.write_file("QKaddr.dat", records(kThree));
-  // The list has read Baker; before the answer another program edits it.
-  h.press(down).press(enter).press(del);
-  Screen seen;
-  struct EditingKeys final : Keyboard {
-    HeadlessConsole& h;
-    explicit EditingKeys(HeadlessConsole& console) : h(console) {}
-    std::optional<Key> poll() override { return h.keys.poll(); }
-    Key wait_key() override {
-      if (h.keys.keys.empty()) {
-        if (h.read_file("QKaddr.dat") == records(kThree)) {
-          h.write_file("QKaddr.dat", records({"Adams", "Baker Jr", "Clark"}));
-          return Key::plain('y');
-        }
-      }
-      return h.keys.wait_key();
+// Another program writes between the shown record and the answer: Baker
+// is deleted where it stands now, or, when no record can be told to be it,
+// the user is told and nothing is deleted.
+TEST(RecordDelete, WhatAnotherProgramWroteBeforeTheAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> meanwhile;
+    std::vector<std::string> left;  // empty: nothing deleted
+  };
+  const Case cases[] = {
+      {"a record appended", {"Adams", "Baker", "Clark", "Dunn"}, {"Adams", "Clark", "Dunn"}},
+      {"an earlier record deleted", {"Baker", "Clark"}, {"Clark"}},
+      {"the file sorted", {"Clark", "Adams", "Baker"}, {"Clark", "Adams"}},
+      {"this record changed", {"Adams", "Baker Jr", "Clark"}, {}},
+      {"two records alike, neither where it was", {"Baker", "Adams", "Clark", "Baker"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewRun run(kThree, {down, enter, del, Key::plain('y')});
+    test::HookedKeys keys(run.h.keys);
+    keys.hook = [&](const Key& k) {
+      if (k == del) run.h.write_file("QKaddr.dat", records(c.meanwhile));
+    };
+    Console console = with_keyboard(run.h.console, keys);
+    EXPECT_THROW(run_recview(console), InputEnded);
+    if (c.left.empty()) {
+      EXPECT_NE(run.h.row(11).find("THE RECORD WAS CHANGED: NOT DELETED"), std::string::npos);
+      EXPECT_EQ(run.h.read_file("QKaddr.dat"), records(c.meanwhile));
+      EXPECT_FALSE(run.h.exists("QKaddr.del"));
+    } else {
+      EXPECT_EQ(run.h.read_file("QKaddr.dat"), records(c.left));
+      EXPECT_EQ(run.h.read_file("QKaddr.del"), records({"Baker"}));
     }
-  } keys(h);
-  Console console = with_keyboard(h.console, keys);
-  EXPECT_THROW(run_recview(console), InputEnded);
-  EXPECT_NE(h.row(11).find("THE RECORD WAS CHANGED: NOT DELETED"), std::string::npos);
-  EXPECT_EQ(h.read_file("QKaddr.dat"), records({"Adams", "Baker Jr", "Clark"}));
-  EXPECT_FALSE(h.exists("QKaddr.del"));
+  }
 }
 
 // A second menu chooses another template while the record is shown: the
@@ -176,6 +184,7 @@ TEST(RecordDelete, TheRecordIsDeletedFromTheFileItWasShownFrom) {
       }
       return h.keys.wait_key();
     }
+    std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override { return h.keys.wait_key_for(limit); }
   } keys(h);
   Console console = with_keyboard(h.console, keys);
   EXPECT_THROW(run_recview(console), InputEnded);

@@ -214,56 +214,70 @@ TEST(RecordEdit, FileMadeReadOnlyBeforeTheSave) {
   }
 }
 
-// Whatever another program writes while the record is edited, the save goes
-// to the file the record was read from and over the record as it was read,
-// or nothing is written and the user is told so.
+// Whatever another program writes while record 2 is edited, the save goes
+// to the file it was read from, over that record where it stands now; when
+// no record can be told to be it, the user is asked, and the edit is kept
+// as a new record (the counter following) unless the user says No.
 TEST(RecordEdit, WhatAnotherProgramWroteDuringTheEditIsNeverWrittenOver) {
-  const std::string changed_1 = record_bytes("Key 1", {"saved elsewhere"});
+  const std::string r1 = records(3).substr(0, kRecordSize), r2 = records(3).substr(kRecordSize, kRecordSize),
+                    r3 = records(3).substr(2 * kRecordSize);
+  const std::string mine = record_bytes("Mine2", {"first of 2", "second"});
+  const auto renamed_in = [](HeadlessConsole& h, const std::string& bytes) {
+    h.write_file("temp.dat", bytes);
+    std::filesystem::rename(h.dir() / "temp.dat", h.dir() / "qkbook.dat");
+  };
   struct Case {
     const char* what;
     std::function<void(HeadlessConsole&)> meanwhile;
-    bool saved;
+    long saved_at;  // 0: not found, asked
+    Key answer = Key::plain(key::enter);
   };
   const Case cases[] = {
-      {"template.idx removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "template.idx"); }, true},
+      {"template.idx removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "template.idx"); }, 2},
       {"template.idx switched to another template",
        [](HeadlessConsole& h) {
          h.write_file("qkmaga.dat", records(2));
          h.write_file("template.idx", "3\r\n");
        },
-       true},
-      {"another record saved", [](HeadlessConsole& h) { h.write_file("qkbook.dat", records(2) + record_bytes("Other")); },
-       true},
-      {"this record saved", [&](HeadlessConsole& h) { h.write_file("qkbook.dat", changed_1 + records(3).substr(945)); },
-       false},
-      {"the file sorted: replaced by a rename",
-       [](HeadlessConsole& h) {
-         h.write_file("temp.dat", records(3).substr(945) + records(1));
-         std::filesystem::rename(h.dir() / "temp.dat", h.dir() / "qkbook.dat");
-       },
-       false},
-      {"the file removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "qkbook.dat"); }, false},
+       2},
+      {"a record appended", [](HeadlessConsole& h) { h.write_file("qkbook.dat", records(3) + record_bytes("Other")); },
+       2},
+      {"an earlier record deleted", [&](HeadlessConsole& h) { renamed_in(h, r2 + r3); }, 1},
+      {"the file sorted", [&](HeadlessConsole& h) { renamed_in(h, r3 + r1 + r2); }, 3},
+      {"the file replaced, the record where it was", [&](HeadlessConsole& h) { renamed_in(h, r3 + r2 + r1); }, 2},
+      {"this record saved by another",
+       [&](HeadlessConsole& h) { h.write_file("qkbook.dat", r1 + record_bytes("Key 2", {"saved elsewhere"}) + r3); }, 0},
+      {"this record saved by another, and No", [&](HeadlessConsole& h) { h.write_file("qkbook.dat", r3 + r1); }, 0,
+       Key::plain('n')},
+      {"two records now alike, neither where it was", [&](HeadlessConsole& h) { renamed_in(h, r1 + r3 + r2 + r2); },
+       0},
+      {"the file removed", [](HeadlessConsole& h) { std::filesystem::remove(h.dir() / "qkbook.dat"); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Session s(3, 1);
-    s.h.type("Mine").press_extended(scan::ctrl_f10).type("Y").press(Key::plain(key::enter));
+    Session s(3, 2);
+    s.h.write_file("QKbook.idx", " 3 \r\n");
+    s.h.type("Mine").press_extended(scan::ctrl_f10).type("Y").press(c.answer);
     std::string meanwhile;
     s.keys.hook = [&](const Key& k) {
       if (k != Key::extended(scan::ctrl_f10)) return;
       c.meanwhile(s.h);
-      meanwhile = s.h.exists("qkbook.dat") ? s.h.read_file("qkbook.dat") : "(none)";
+      meanwhile = s.h.exists("qkbook.dat") ? s.h.read_file("qkbook.dat") : "";
     };
     s.run();
-    const std::string now = s.h.exists("qkbook.dat") ? s.h.read_file("qkbook.dat") : "(none)";
-    if (c.saved) {
-      std::string expected = meanwhile;
-      expected.replace(0, kRecordSize, record_bytes("Mine1", {"first of 1", "second"}));
-      EXPECT_EQ(now, expected);
-    } else {
-      EXPECT_EQ(now, meanwhile);
-      EXPECT_TRUE(s.h.shows(11, 22, "NOT SAVED: CHANGED BY ANOTHER PROGRAM", 0, 7));
+    const bool asked = s.h.shows(11, 22, "CHANGED BY ANOTHER PROGRAM MEANWHILE:", 0, 7) &&
+                       s.h.shows(12, 22, "SAVE THE EDIT AS A NEW RECORD ?", 0, 7);
+    EXPECT_EQ(asked, c.saved_at == 0);
+    std::string expected = meanwhile;
+    std::string counter = " 3 \r\n";
+    if (c.saved_at) {
+      expected.replace(static_cast<size_t>(c.saved_at - 1) * kRecordSize, kRecordSize, mine);
+    } else if (c.answer == Key::plain(key::enter)) {
+      expected += mine;
+      counter = " " + std::to_string(expected.size() / kRecordSize) + " \r\n";
     }
+    EXPECT_EQ(s.after(), expected);
+    EXPECT_EQ(s.h.read_file("QKbook.idx"), counter);
     if (s.h.exists("qkmaga.dat")) {
       EXPECT_EQ(s.h.read_file("qkmaga.dat"), records(2));
     }

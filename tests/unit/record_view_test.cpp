@@ -217,6 +217,11 @@ TEST(RecordView, MissingTemplateIndexIsFileNotFound) {
       if (k == Key::plain(key::enter)) std::filesystem::remove(h.dir() / "template.idx");
       return k;
     }
+    std::optional<Key> wait_key_for(std::chrono::milliseconds limit) override {
+      const std::optional<Key> k = h.keys.wait_key_for(limit);
+      if (k == Key::plain(key::enter)) std::filesystem::remove(h.dir() / "template.idx");
+      return k;
+    }
   } keys(h);
   Console console{h.screen, keys, h.sound, h.printer, h.handover, h.files};
   run_recview(console);

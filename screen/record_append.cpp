@@ -1,8 +1,8 @@
-#include "entry_save.hpp"
+#include "screen/record_append.hpp"
 
-#include "storage/counter_file.hpp"
-#include "screen/lock_notice.hpp"
 #include "record/error.hpp"
+#include "screen/lock_notice.hpp"
+#include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/record_file.hpp"
 
