@@ -16,6 +16,8 @@ combinations=(
   "no-bench: -DRECMENU_BENCH=OFF"
 )
 
+# Every combination is tried, so that one report names each that fails.
+built=0
 for combination in "${combinations[@]}"; do
   name=${combination%%:*}
   read -r -a options <<<"${combination#*:}"
@@ -23,6 +25,13 @@ for combination in "${combinations[@]}"; do
   echo "build options $name: ${options[*]}"
   # Warnings are errors here too: the Release builds must be as clean as
   # the test build, though the optimiser warns of other things there.
-  cmake -S "$top" -B "$dir" "${options[@]}" -DRECMENU_WERROR=ON >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
+  if cmake -S "$top" -B "$dir" "${options[@]}" -DRECMENU_WERROR=ON >/dev/null &&
+     cmake --build "$dir" -j"$jobs" >"$dir/build.log" 2>&1; then
+    built=$((built + 1))
+  else
+    tail -40 "$dir/build.log" 2>/dev/null || true
+    echo "build options $name: failed (build-options/$name/build.log)"
+  fi
 done
+echo "build options: $built/${#combinations[@]} built"
+[ "$built" -eq "${#combinations[@]}" ]

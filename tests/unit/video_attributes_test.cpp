@@ -19,6 +19,9 @@ TEST(VideoAttributes, PairsThatMeetOnAScreenStayApart) {
       {"the message box's chosen button beside the other", 15, 4, 0, 7},
       {"the end-of-file notice over the labels", 1, 2, 0, 7},
       {"the save prompt's box over the form", 4, 7, 0, 7},
+      {"a value a find found beside the other values", 14, 1, 4, 7},
+      {"a value a find found beside the labels", 14, 1, 0, 7},
+      {"a keyword a find found on the top row", 14, 1, 1, 2},
   };
   for (const Meeting& m : meetings)
     EXPECT_NE(video_attributes(m.fg1, m.bg1), video_attributes(m.fg2, m.bg2)) << m.where;
