@@ -87,10 +87,14 @@ void measure(const char* name, const std::string& records) {
   }
   std::sort(start_ms.begin(), start_ms.end());
   std::printf("keyword list, %s keywords, xterm-256color, 80 x 25\n", name);
-  report("first full frame, from the start", frame, "   (goal: at most 4 writes)");
+  const auto writes_goal = [](const Cost& c, long most) {
+    return std::string("   (goal: at most ") + std::to_string(most) + (most == 1 ? " write)" : " writes)") +
+           (c.writes <= most ? "" : "  MISSED");
+  };
+  report("first full frame, from the start", frame, writes_goal(frame, 4).c_str());
   report("one Down", down, "   (goal: at most 160 bytes)");
-  report("one PgDn", pgdn, "   (goal: at most 4 writes)");
-  report("opening the record view", view, "   (goal: at most 4 writes)");
+  report("one PgDn", pgdn, writes_goal(pgdn, 1).c_str());
+  report("opening the record view", view, writes_goal(view, 1).c_str());
   report("back to the list (a whole frame)", back);
   std::printf("  start to first frame  %6.1f ms median, %.1f ms fastest, %.1f ms slowest of %zu runs   (goal: at most 20 ms median)\n",
               start_ms[start_ms.size() / 2], start_ms.front(), start_ms.back(), start_ms.size());
@@ -101,8 +105,10 @@ void measure(const char* name, const std::string& records) {
 int main() {
   measure("numbered", numbered(100));
   measure("random", random_keywords(100));
-  std::printf("The writes before the first frame include curses taking the terminal: it sends each of\n"
-              "its start-up steps by itself (newterm, hiding the cursor, and the first return from\n"
-              "endwin that makes every later frame go out whole), which the frames after show without.\n");
+  std::printf("The first frame's writes include curses taking the terminal, which cannot be brought below\n"
+              "three: newterm with the one return from endwin that makes every later frame go out whole (one\n"
+              "write, the alternate screen entered once), that return's own clearing (one), and hiding the\n"
+              "cursor (curs_set flushes at once); a frame larger than curses' output buffer (2,322 bytes at\n"
+              "80 x 25) then goes out in two. Where the first frame takes more than 4 writes, that goal is missed.\n");
   return 0;
 }

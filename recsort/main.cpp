@@ -1,4 +1,6 @@
 #include "terminal/main_support.hpp"
 #include "recsort.hpp"
 
-int main() { return rec::run_on_terminal("recsort", rec::run_recsort); }
+int main() {
+  return rec::run_on_terminal("recsort", [](rec::Console& console) { return rec::run_recsort(console); });
+}

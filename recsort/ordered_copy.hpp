@@ -1,47 +1,37 @@
 #pragma once
 // The copy at the heart of the sort: every record of the record file written
-// into the scratch file at its place in the sorted order.
+// into the scratch file at its place in the sorted order, in one pass.
 //
-// Records in random order cannot be gathered into a contiguous output in one
-// go without either holding the whole file (a mapping of it counts as much
-// as a buffer) or one system call per record, which costs more than the
-// copying. The copy is therefore made in two passes through one buffer of a
-// bucket's size:
-//  1. the record file is read once, a bucket's worth at a time, and each
-//     record is appended to the region of the output that holds its bucket
-//     (the bucket being the stretch of the sorted order it falls in), so
-//     each region ends up holding its records in file order;
-//  2. each region is read back and written over itself in sorted order, in
-//     one gathering write per 1,024 runs. A region already in order, as all
-//     of them are in a sorted file, is left as it is.
-// Both passes move whole runs of records, so the time grows with the number
-// of records and the memory stays at one bucket whatever the file's size.
+// The records are gathered straight out of a read-only mapping of the record
+// file (the page cache the kernel's own copy would read as well) into
+// writes of up to 1,024 pieces and 8 MB each, neighbours in the file
+// becoming one piece; nothing of a record passes through memory of ours. Writing back to
+// the disk is started every 8 MB behind the copy, so that the fsync of the
+// commit finds most of the file on its way already instead of all of it.
 //
-// The record file is only ever read through RecordReader: a file cut short
-// meanwhile is reported as a failure before anything replaces it.
+// The keys are read through RecordReader, never through the mapping, so a
+// file cut short meanwhile is a short read or a failed write (EFAULT),
+// reported as a failure before anything replaces the record file.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "storage/file_system.hpp"
+#include "storage/record_reader.hpp"
+#include "storage/scratch_file.hpp"
 
 namespace rec {
 
-// One open file and the name it is reported by.
-struct OpenFile {
-  int fd;
-  std::string name;
+// How the copy hands its bytes to the kernel.
+struct CopyPace {
+  std::size_t pieces_per_write = 1024;  // IOV_MAX on Linux
+  std::uint64_t writeback_bytes = std::uint64_t{8} << 20;
 };
 
-// A bucket of 8 MB: large enough that the first pass writes long runs into
-// each bucket, small enough that its fresh pages cost little to set up.
-inline constexpr std::size_t kBucketRecords = 8876;
-
-// order[k] is the number (from 0) of the record that goes to place k; out
-// must be open for reading and writing. Fails, with the output in an
-// unknown state, on any file failure and when source ends early.
-void copy_in_order(FileSystem& files, const OpenFile& source, const OpenFile& out,
-                   const std::vector<std::uint32_t>& order, std::size_t bucket_records = kBucketRecords);
+// order[k] is the number (from 0) of the record that goes to place k.
+// Fails, with the output in an unknown state, on any file failure and when
+// the mapped file ends early.
+void copy_in_order(FileSystem& files, const RecordMapping& records, const ScratchFile& out,
+                   const std::vector<std::uint32_t>& order, CopyPace pace = {});
 
 }  // namespace rec

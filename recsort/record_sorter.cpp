@@ -1,6 +1,7 @@
 #include "record_sorter.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +42,6 @@ std::size_t at_least_one(std::size_t n) { return n == 0 ? 1 : n; }
 RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_name, SortBuffers buffers)
     : files_(files), buffers_(buffers) {
   buffers_.chunk_records = at_least_one(buffers_.chunk_records);
-  buffers_.bucket_records = at_least_one(buffers_.bucket_records);
   record_name_ = resolve_name(files_, record_file_name);
   source_ = open_file(record_name_, O_RDWR | O_CREAT);
   try {
@@ -68,9 +68,9 @@ void RecordSorter::close_file(int& fd, const std::string& name) {
   if (files_.close(f) < 0) fail_errno(errno, "cannot close " + name);
 }
 
-std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
+std::vector<std::uint32_t> RecordSorter::sorted_order(const RecordReader& records) {
+  const auto count = static_cast<std::uint64_t>(records.count());
   std::vector<Entry> entries(count);
-  const RecordReader records(files_, source_, record_name_);
   std::vector<unsigned char> chunk(std::min<std::uint64_t>(buffers_.chunk_records, count) * kRecordBytes);
   for (std::uint64_t first = 0; first < count; first += buffers_.chunk_records) {
     const std::uint64_t n = std::min<std::uint64_t>(buffers_.chunk_records, count - first);
@@ -86,17 +86,35 @@ std::vector<std::uint32_t> RecordSorter::sorted_order(std::uint64_t count) {
 
 void RecordSorter::sort() {
   if (source_ < 0 || !scratch_) fail(code::internal, "the sort has already run");
-  const off_t size = files_.size(source_);
-  if (size < 0) fail_errno(errno, "cannot read the size of " + record_name_);
-  const std::uint64_t count = static_cast<std::uint64_t>(size) / kRecordBytes;
-  if (count > UINT32_MAX) fail(code::out_of_memory, record_name_ + " holds too many records to sort");
+  struct stat before {};
+  if (files_.status(source_, before) < 0) fail_errno(errno, "cannot read the size of " + record_name_);
+  const RecordReader records(files_, source_, record_name_);
+  if (static_cast<std::uint64_t>(records.count()) > UINT32_MAX)
+    fail(code::out_of_memory, record_name_ + " holds too many records to sort");
 
-  copy_in_order(files_, {source_, record_name_}, {scratch_->fd(), scratch_->name()}, sorted_order(count),
-                buffers_.bucket_records);
+  const std::vector<std::uint32_t> order = sorted_order(records);
+  RecordMapping mapping(records);
+  copy_in_order(files_, mapping, *scratch_, order, buffers_.pace);
+  mapping.release();
 
-  close_file(source_, record_name_);
-  scratch_->commit();
+  scratch_->commit([&] { check_unchanged(before); });
   scratch_.reset();
+  close_file(source_, record_name_);
+}
+
+// The lock keeps our own programs out, but not one that ignores it: a
+// record file cut, grown, written or replaced since its keys were read
+// would lose what the other program did, or bring back what it removed.
+// One look at the name, so that no change can slip in between two looks.
+void RecordSorter::check_unchanged(const struct stat& before) {
+  struct stat now {};
+  if (files_.path_status(scratch_->replaces(), now, true) < 0) fail_errno(errno, "cannot read " + record_name_);
+  if (now.st_dev != before.st_dev || now.st_ino != before.st_ino)
+    fail(code::internal, record_name_ + " was replaced while it was being sorted");
+  if (now.st_size < before.st_size) fail_shrank(record_name_);
+  if (now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+    fail(code::internal, record_name_ + " was written to while it was being sorted");
 }
 
 }  // namespace rec

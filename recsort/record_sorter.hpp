@@ -1,10 +1,12 @@
 #pragma once
 // Sorting a record file by keyword in one rewrite. Only the keys and the
 // record numbers are held in memory; the records are copied in sorted order
-// into the scratch file, which then replaces the record file by one rename,
-// so the record file always holds either all the old records or all the
-// sorted ones. Equal keys keep their order; a trailing piece shorter than a
+// into the scratch file (ordered_copy.hpp), which then replaces the record
+// file by one rename, so the record file always holds either all the old
+// records or all the sorted ones. Equal keys keep their order; a trailing piece shorter than a
 // record is dropped.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "storage/file_system.hpp"
 #include "ordered_copy.hpp"
+#include "storage/record_reader.hpp"
 #include "storage/scratch_file.hpp"
 
 namespace rec {
@@ -24,8 +27,8 @@ struct SortBuffers {
   // One read of the record file while its keys are read: small, so that
   // the copy out of the page cache stays in the processor's cache.
   std::size_t chunk_records = 64;
-  // The buffer the records are copied through (ordered_copy.hpp).
-  std::size_t bucket_records = kBucketRecords;
+  // How the copy writes (ordered_copy.hpp).
+  CopyPace pace = {};
 };
 
 class RecordSorter {
@@ -51,7 +54,10 @@ class RecordSorter {
   int open_file(const std::string& name, int flags);
   void close_file(int& fd, const std::string& name);
   // The record numbers (from 0) in sorted order.
-  std::vector<std::uint32_t> sorted_order(std::uint64_t count);
+  std::vector<std::uint32_t> sorted_order(const RecordReader& records);
+  // Fails unless the record file is still the one, of the size and the
+  // last change, that it was when its keys were read.
+  void check_unchanged(const struct stat& before);
 
   FileSystem& files_;
   std::string record_name_;

@@ -1,11 +1,13 @@
 #pragma once
 #include "screen/console.hpp"
 #include "screen/error_trap.hpp"
+#include "record_sorter.hpp"
 
 namespace rec {
 
 // The sort program: orders the chosen template's record file by keyword,
-// without regard to case, and hands over to the menu.
-Ending run_recsort(Console& console);
+// without regard to case, and hands over to the menu. Tests give smaller
+// buffers, so that every kind of file call comes many times.
+Ending run_recsort(Console& console, SortBuffers buffers = {});
 
 }  // namespace rec

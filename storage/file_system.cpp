@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,21 @@ ssize_t FileSystem::copy(int from, off_t from_at, int to, off_t to_at, size_t n)
   }
   return static_cast<ssize_t>(done);
 }
+
+void* FileSystem::map(int fd, size_t n) {
+  void* at = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return at;
+  const ssize_t got = pread(fd, at, n, 0);
+  if (got >= 0 && static_cast<size_t>(got) == n) return at;
+  const int err = got < 0 ? errno : EFAULT;  // as the real mapping of a shorter file would fail pwritev
+  ::munmap(at, n);
+  errno = err;
+  return MAP_FAILED;
+}
+
+int FileSystem::unmap(void* at, size_t n) { return ::munmap(at, n); }
+
+int FileSystem::start_writeback(int, off_t, off_t) { return 0; }
 
 namespace {
 
@@ -105,6 +121,13 @@ class PosixFiles final : public FileSystem {
       done += static_cast<size_t>(r);
     }
     return static_cast<ssize_t>(done);
+  }
+  void* map(int fd, size_t n) override { return ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd, 0); }
+  int start_writeback(int fd, off_t at, off_t n) override {
+    int r;
+    do r = ::sync_file_range(fd, at, n, SYNC_FILE_RANGE_WRITE);
+    while (r < 0 && errno == EINTR);
+    return r;
   }
   off_t size(int fd) override {
     struct stat st {};

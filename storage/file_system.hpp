@@ -27,6 +27,17 @@ class FileSystem {
   // wrapper that fails those fails this too); the real files copy inside
   // the kernel (copy_file_range), as cp does.
   virtual ssize_t copy(int from, off_t from_at, int to, off_t to_at, size_t n);
+  // The first n bytes of an open file as memory to be read only by the
+  // kernel (handed to pwritev), or MAP_FAILED. By default a copy read
+  // through pread (so a wrapper that fails pread fails this too); the real
+  // files map the page cache itself (mmap, PROT_READ, MAP_SHARED). Either
+  // way it is given back by unmap.
+  virtual void* map(int fd, size_t n);
+  virtual int unmap(void* at, size_t n);
+  // Starts writing n bytes from the offset to the disk without waiting for
+  // them (sync_file_range), so that the fsync to come finds less to do. By
+  // default nothing: it is only ever a head start.
+  virtual int start_writeback(int fd, off_t at, off_t n);
   virtual off_t size(int fd) = 0;
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;

@@ -1,6 +1,7 @@
 #include "storage/record_reader.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -72,6 +73,33 @@ void RecordReader::copy(ScratchFile& scratch, off_t from, off_t to, off_t at) co
   const ssize_t put = files_.copy(fd_, from, scratch.fd(), at, n);
   if (put < 0) fail_errno(errno, "cannot copy " + name_ + " to " + scratch.name());
   if (static_cast<size_t>(put) != n) fail_shrank(name_);
+}
+
+bool RecordReader::shrank() const {
+  const off_t now = files_.size(fd_);
+  return now >= 0 && now < size_;
+}
+
+RecordMapping::RecordMapping(const RecordReader& reader)
+    : reader_(reader), files_(reader.files_), count_(static_cast<std::uint64_t>(reader.count())) {
+  if (count_ == 0) return;
+  void* at = files_.map(reader_.fd(), bytes());
+  if (at == MAP_FAILED) {
+    const int err = errno;
+    if (reader_.shrank()) fail_shrank(reader_.name());
+    fail_errno(err, "cannot map " + reader_.name());
+  }
+  at_ = static_cast<unsigned char*>(at);
+}
+
+RecordMapping::~RecordMapping() {
+  if (at_) files_.unmap(at_, bytes());
+}
+
+void RecordMapping::release() {
+  if (!at_) return;
+  if (files_.unmap(at_, bytes()) < 0) fail_errno(errno, "cannot unmap " + reader_.name());
+  at_ = nullptr;
 }
 
 }  // namespace rec

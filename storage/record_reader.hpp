@@ -9,9 +9,9 @@
 // size means the file shrank meanwhile; its stale or missing bytes are
 // never passed off as records.
 //
-// Reading goes through pread today. The reader is the place for any other
-// way of reaching the same bytes (a read-only mapping for a large sort):
-// callers that visit records through for_each_record do not care which.
+// Reading goes through pread. The one other way of reaching the same bytes
+// is RecordMapping below, for the sort, which hands records to the kernel
+// without reading them.
 #include <sys/types.h>
 
 #include <algorithm>
@@ -60,6 +60,9 @@ class RecordReader {
   // Bytes from..to of the file, to the scratch file at `at`, copied inside
   // the kernel where it can.
   void copy(ScratchFile& scratch, off_t from, off_t to, off_t at) const;
+  // Whether the file is shorter now than when the reader was made: asked
+  // when a write from a mapping of it failed.
+  bool shrank() const;
 
   // visit(number, bytes) for each whole record, numbered from 1, in file
   // order, read a batch at a time.
@@ -72,6 +75,37 @@ class RecordReader {
   int fd_ = -1;
   bool owned_ = false;
   long long size_ = 0;
+  friend class RecordMapping;
+};
+
+// The reader's whole records as memory that only the kernel reads: the
+// addresses are handed to pwritev and never read in user space, so a file
+// cut short under the mapping makes the write fail (EFAULT) instead of
+// raising SIGBUS in the program. Its pages are the page cache of the file
+// itself, counted as the process's file pages, not as memory it allocated.
+class RecordMapping {
+ public:
+  // Nothing is mapped for a reader without whole records.
+  explicit RecordMapping(const RecordReader& reader);
+  // Gives the mapping back quietly where release() did not.
+  ~RecordMapping();
+  RecordMapping(const RecordMapping&) = delete;
+  RecordMapping& operator=(const RecordMapping&) = delete;
+
+  const RecordReader& reader() const { return reader_; }
+  std::uint64_t count() const { return count_; }
+  // Where record n (from 0) is: an address to write from, not to read.
+  const unsigned char* record(std::uint64_t n) const { return at_ + n * kRecordSize; }
+  // Gives the mapping back, or throws.
+  void release();
+
+ private:
+  size_t bytes() const { return static_cast<size_t>(count_ * kRecordSize); }
+
+  const RecordReader& reader_;
+  FileSystem& files_;
+  std::uint64_t count_;
+  unsigned char* at_ = nullptr;
 };
 
 template <typename Visit>

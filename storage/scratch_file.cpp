@@ -78,13 +78,14 @@ void ScratchFile::write(const void* bytes, size_t n, off_t at) {
   if (static_cast<size_t>(put) != n) fail(code::disk_full, "cannot write all of " + scratch_);
 }
 
-void ScratchFile::commit() {
+void ScratchFile::commit(const std::function<void()>& last_check) {
   if (fd_ < 0) fail(code::internal, scratch_ + " is closed");
   // Only bytes that are on the disk may replace the old ones.
   if (files_.fsync(fd_) < 0) fail_errno(errno, "cannot write " + scratch_ + " to disk");
   const int fd = fd_;
   fd_ = -1;
   if (files_.close(fd) < 0) fail_errno(errno, "cannot close " + scratch_);
+  if (last_check) last_check();
   if (files_.rename(scratch_, target_) < 0) fail_errno(errno, "cannot replace " + target_ + " by " + scratch_);
   committed_ = true;
 

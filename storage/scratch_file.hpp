@@ -14,6 +14,7 @@
 // done, as there is nothing more to be had there. Any other failure is one.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ class ScratchFile {
   void write(const void* bytes, size_t n, off_t at);
   // Sync, close, rename over the target, sync its directory. A failure
   // before the rename leaves the target as it was and no scratch file.
-  void commit();
+  // last_check runs after the sync, just before the rename, and may throw:
+  // the last moment to find that what the scratch file was made from has
+  // changed meanwhile.
+  void commit(const std::function<void()>& last_check = nullptr);
   // The rename has been made: after a failure, whether the target is the
   // new file (only the directory's sync failed) or still the old one.
   bool committed() const { return committed_; }

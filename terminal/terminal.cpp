@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #define NCURSES_WIDECHAR 1
@@ -204,16 +205,37 @@ void Terminal::enter_modes() {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, FALSE);
+  // keypad stays off, as curses starts it: switching it sends and flushes
+  // at once, a write of its own before the first frame.
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  curs_set(0);
-  // Until curses has once come back from endwin, it flushes its output at
-  // every cursor movement, which sends a frame in dozens of writes; from then
-  // on a frame goes out in as few writes as its buffer allows. Coming back
-  // before colours are started sends no palette reset.
+  come_back_once();
+}
+
+// Until curses has once come back from endwin, it flushes its output at
+// every cursor movement, which sends a frame in dozens of writes; from then
+// on a frame goes out in as few writes as its buffer allows. Coming back
+// before colours are started sends no palette reset. On the way curses
+// would leave the alternate screen and enter it again, a flash of the
+// screen below (at every hand-over, the screen of the program before): the
+// two capabilities are emptied in curses' own copy of the terminal's
+// description meanwhile, so that it sends neither. The cursor is hidden
+// after: before, endwin would show it again for a moment.
+void Terminal::come_back_once() {
+  const auto silenced = [](const char* name) -> std::pair<char*, char> {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return {nullptr, '\0'};
+    const char first = *s;
+    *s = '\0';
+    return {s, first};
+  };
+  const auto enter = silenced("smcup");
+  const auto leave = silenced("rmcup");
   endwin();
   refresh();
+  if (enter.first) *enter.first = enter.second;
+  if (leave.first) *leave.first = leave.second;
+  curs_set(0);
 }
 
 void Terminal::start_colours() {

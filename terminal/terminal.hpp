@@ -53,6 +53,7 @@ class Terminal final : public Keyboard, public Sound, public Handover, public Di
   void catch_signals(const std::string& restore);
   // curses started in raw mode, without echo, with the cursor hidden.
   void enter_modes();
+  void come_back_once();
   // The PC colours as curses colour pairs.
   void start_colours();
 

@@ -261,3 +261,30 @@ TEST(TerminalEdge, InsertingInAFullFieldOfAWideWindowMovesNothingBeyondTheScreen
     EXPECT_EQ(s.colour(2, col), CellColour{}) << "column " << col;
   }
 }
+
+// Leaving the alternate screen shows the screen below it for a moment: every
+// program enters it once, and none leaves it before it ends or hands over.
+TEST(TerminalEdge, EveryProgramEntersTheAlternateScreenOnce) {
+  const std::string enter = "\x1b[?1049h", leave = "\x1b[?1049l";
+  const auto count = [](const std::string& bytes, const std::string& what) {
+    int n = 0;
+    for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"recview", "apple"}, {"recadd", "Vendor"}, {"master", "MAIN MENU"}, {"recsort", nullptr}};
+  for (const auto& [program, shows] : cases) {
+    SCOPED_TRACE(program);
+    DataDir dir;
+    vendor_files(dir);
+    PtySession s(dir.path(), program);
+    if (shows) {
+      ASSERT_TRUE(s.wait_for(shows)) << s.screen_dump();
+    } else {
+      ASSERT_TRUE(dir.wait_for_master()) << s.screen_dump();  // sorted and handed over
+    }
+    s.settle(100);
+    EXPECT_EQ(count(s.transcript(), enter), 1);
+    EXPECT_EQ(count(s.transcript(), leave), 0);
+  }
+}

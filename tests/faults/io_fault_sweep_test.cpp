@@ -247,7 +247,13 @@ std::string stably_sorted(const std::string& bytes) {
   return out;
 }
 
-bool recsort_run(const Fault& fault) {
+// The kinds of call that the sweeps of recsort have made fail.
+std::set<std::string>& recsort_failed_kinds() {
+  static std::set<std::string> kinds;
+  return kinds;
+}
+
+bool recsort_run(const Fault& fault, const SortBuffers& buffers) {
   static const std::string before = unsorted_customers() + std::string(100, 'z');  // and a trailing piece
   static const std::string after = stably_sorted(before);
   HeadlessConsole h;
@@ -257,9 +263,10 @@ bool recsort_run(const Fault& fault) {
   h.type("x");
 
   fault.arm(h.files);
-  const Ending e = run_recsort(h.console);
+  const Ending e = run_recsort(h.console, buffers);
   const bool reached = h.files.failed;
   const auto failed_call = h.files.failed_call;
+  if (failed_call) recsort_failed_kinds().insert(file_call_name(*failed_call));
 
   EXPECT_TRUE(e.start_master);
   EXPECT_EQ(h.handover.master_starts, 1);
@@ -285,8 +292,14 @@ bool recsort_run(const Fault& fault) {
   return reached;
 }
 
+// As it runs, and with writes of three records and writing back started
+// after every two, so that each kind of call comes more than once.
 TEST(IoFaultSweep, RecsortEveryCallOfTheSort) {
-  for (const auto& style : kFaultStyles) EXPECT_GT(sweep(style.err, style.partial, std::nullopt, recsort_run), 8);
+  for (const SortBuffers& buffers : {SortBuffers{}, SortBuffers{4, {3, 2 * kRecordSize}}})
+    for (const auto& style : kFaultStyles)
+      EXPECT_GT(sweep(style.err, style.partial, std::nullopt, [&](const Fault& f) { return recsort_run(f, buffers); }), 8);
+  for (const char* kind : {"pread", "pwritev", "map", "unmap", "start_writeback", "fsync", "rename"})
+    EXPECT_TRUE(recsort_failed_kinds().count(kind)) << kind << " was never made to fail";
 }
 
 // ---------------------------------------------------------------- master

@@ -1,6 +1,7 @@
 #include "headless_console.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -63,11 +64,12 @@ void RecordedHandover::start(const std::string& program) {
 const char* file_call_name(FileCall call) {
   static constexpr const char* names[kFileCallKinds] = {
       "open", "pread", "pwrite", "size", "fsync", "close", "rename", "unlink", "ftruncate", "list",
-      "lock", "status", "path_status", "change_mode", "real_path"};
+      "lock", "status", "path_status", "change_mode", "real_path", "pwritev", "map", "unmap", "start_writeback"};
   return names[static_cast<size_t>(call)];
 }
 
 bool FaultyFiles::trip(FileCall kind) {
+  if (before_call) before_call(kind, calls + 1);
   ++calls;
   const int nth_of_kind = ++calls_of[static_cast<size_t>(kind)];
   const int counted = only ? (*only == kind ? nth_of_kind : -1) : calls;
@@ -94,6 +96,20 @@ ssize_t FaultyFiles::pwrite(int fd, const void* buf, size_t n, off_t at) {
     errno = err;
   }
   return -1;
+}
+ssize_t FaultyFiles::pwritev(int fd, const iovec* pieces, int count, off_t at) {
+  if (!trip(FileCall::pwritev)) return posix_files().pwritev(fd, pieces, count, at);
+  if (partial_writes && count > 0) {
+    const int err = errno;
+    posix_files().pwritev(fd, pieces, (count + 1) / 2, at);
+    errno = err;
+  }
+  return -1;
+}
+void* FaultyFiles::map(int fd, size_t n) { return trip(FileCall::map) ? MAP_FAILED : posix_files().map(fd, n); }
+int FaultyFiles::unmap(void* at, size_t n) { return trip(FileCall::unmap) ? -1 : posix_files().unmap(at, n); }
+int FaultyFiles::start_writeback(int fd, off_t at, off_t n) {
+  return trip(FileCall::start_writeback) ? -1 : posix_files().start_writeback(fd, at, n);
 }
 off_t FaultyFiles::size(int fd) { return trip(FileCall::size) ? -1 : posix_files().size(fd); }
 int FaultyFiles::fsync(int fd) { return trip(FileCall::fsync) ? -1 : posix_files().fsync(fd); }

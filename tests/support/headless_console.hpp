@@ -88,9 +88,9 @@ struct RecordedHandover final : public Handover {
 // The kinds of file call, for faults aimed at one kind.
 enum class FileCall {
   open, pread, pwrite, size, fsync, close, rename, unlink, ftruncate, list,
-  lock, status, path_status, change_mode, real_path
+  lock, status, path_status, change_mode, real_path, pwritev, map, unmap, start_writeback
 };
-inline constexpr int kFileCallKinds = 15;
+inline constexpr int kFileCallKinds = 19;
 const char* file_call_name(FileCall call);
 
 // Wraps the real file calls and can make the n-th call (counted from the
@@ -111,18 +111,27 @@ class FaultyFiles : public FileSystem {
   std::optional<FileCall> only;
   std::array<int, kFileCallKinds> calls_of{};
   std::optional<FileCall> failed_call;  // the kind that was made to fail
-  // A failing pwrite first writes the front half of its bytes, the way a
-  // write stops part-way when the disk fills.
+  // A failing pwrite or pwritev first writes the front half of its bytes,
+  // the way a write stops part-way when the disk fills.
   bool partial_writes = false;
   void arm_kind(FileCall kind, int nth, int err) {
     arm(nth, err);
     only = kind;
   }
   int calls_of_kind(FileCall kind) const { return calls_of[static_cast<size_t>(kind)]; }
+  // Runs before each call, given the kind and the number (from 1) that the
+  // call is about to get: another program acting at that very moment.
+  std::function<void(FileCall, int)> before_call;
 
   int open(const std::string& path, int flags, mode_t mode) override;
   ssize_t pread(int fd, void* buf, size_t n, off_t at) override;
   ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override;
+  // The real gathering write (a mapping past the end of a file fails it
+  // with EFAULT, as it does in the programs), cut short like pwrite.
+  ssize_t pwritev(int fd, const iovec* pieces, int count, off_t at) override;
+  void* map(int fd, size_t n) override;
+  int unmap(void* at, size_t n) override;
+  int start_writeback(int fd, off_t at, off_t n) override;
   off_t size(int fd) override;
   int fsync(int fd) override;
   int close(int fd) override;

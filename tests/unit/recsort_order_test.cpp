@@ -102,15 +102,18 @@ TEST(RecsortOrder, SortedAndReversedFiles) {
 TEST(RecsortOrder, BufferSizesChangeNothing) {
   const std::string file = ref::generate(97, ref::Keys::few_letters, 300, 3);
   const std::string expected = ref::pass_sort(file);
-  // Buckets of one record, of a few, of all but one, of all, and larger.
-  const SortBuffers cases[] = {{1, 1}, {2, 5}, {7, 5}, {64, 96}, {96, 97}, {98, 98}, {3, 30}, {64, 1000}};
+  // Keys read a record at a time, a few, all but one, all, and more; writes
+  // of one piece, a few and more than there are; writing back started after
+  // every record, between records and never.
+  const SortBuffers cases[] = {{1, {1, 945}},    {2, {5, 1}},       {7, {5, 2000}},      {64, {96, 945}},
+                               {96, {97, 1}},    {98, {98, 1 << 20}}, {3, {30, 3 * 945}}, {64, {1000, 1}}};
   for (const SortBuffers& b : cases) {
     test::HeadlessConsole h;
     h.write_file("qknone.dat", file);
     RecordSorter sorter(h.files, "qknone.dat", b);
     sorter.sort();
     EXPECT_TRUE(h.read_file("qknone.dat") == expected)
-        << "chunks of " << b.chunk_records << ", buckets of " << b.bucket_records;
+        << "chunks of " << b.chunk_records << ", writes of " << b.pace.pieces_per_write << " pieces";
     EXPECT_FALSE(h.exists("temp.dat"));
   }
 }

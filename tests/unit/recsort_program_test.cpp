@@ -1,11 +1,14 @@
 // recsort as the user meets it: the cleared screen, the notice, the file of
 // the chosen template, the menu afterwards, and the error box on failures.
 #include <fcntl.h>
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,7 +46,16 @@ class FailingCall final : public FileSystem {
     errno = err_;
     return -1;
   }
+  ssize_t pwritev(int fd, const iovec* p, int count, off_t at) override {
+    if (!trip("pwritev")) return real().pwritev(fd, p, count, at);
+    real().pwritev(fd, p, (count + 1) / 2, at);
+    errno = err_;
+    return -1;
+  }
+  void* map(int fd, size_t n) override { return trip("map") ? MAP_FAILED : real().map(fd, n); }
+  int unmap(void* at, size_t n) override { return trip("unmap") ? -1 : real().unmap(at, n); }
   off_t size(int fd) override { return trip("size") ? -1 : real().size(fd); }
+  int status(int fd, struct stat& st) override { return trip("status") ? -1 : real().status(fd, st); }
   int fsync(int fd) override { return trip("fsync") ? -1 : real().fsync(fd); }
   int close(int fd) override {
     const bool t = trip("close");
@@ -184,11 +196,12 @@ TEST(RecsortProgram, FailuresShowTheBoxAndLeaveTheRecordFileWhole) {
   } cases[] = {
       {"record file cannot be opened", "open", 2, EACCES, "             ERROR HAS OCCURED                ", false, false},
       {"temp.dat cannot be created", "open", 3, EROFS, "             ERROR HAS OCCURED                ", false, false},
-      {"size of the record file", "size", 1, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
+      {"size of the record file", "status", 3, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
       {"reading the keys", "pread", 3, EIO, "               DEVICE ERROR                   ", true, false},
-      {"reading the records", "pread", 4, EIO, "               DEVICE ERROR                   ", true, false},
-      {"file-size limit writing temp.dat", "pwrite", 1, EFBIG, "             ERROR HAS OCCURED                ", true, false},
-      {"disk full writing temp.dat", "pwrite", 1, ENOSPC, "             ERROR HAS OCCURED                ", true, false},
+      {"mapping the records", "map", 1, ENOMEM, "               OUT OF MEMORY                  ", true, false},
+      {"file-size limit writing temp.dat", "pwritev", 1, EFBIG, "             ERROR HAS OCCURED                ", true, false},
+      {"disk full writing temp.dat", "pwritev", 1, ENOSPC, "             ERROR HAS OCCURED                ", true, false},
+      {"giving the mapping back", "unmap", 1, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
       {"temp.dat cannot reach the disk", "fsync", 1, EIO, "               DEVICE ERROR                   ", true, false},
       {"closing temp.dat", "close", 2, EIO, "               DEVICE ERROR                   ", true, false},
       {"the rename is refused", "rename", 1, EACCES, "             ERROR HAS OCCURED                ", true, false},
@@ -217,7 +230,7 @@ TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
   const std::string after = ref::pass_sort(before);
   // The whole program, and the sorter alone with small buffers, so that
   // every kind of call is hit many times.
-  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, 8}};
+  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, {3, 2 * 945}}};
   for (const auto& way : ways) {
     int reported = 0;
     for (int nth = 1;; ++nth) {
@@ -251,73 +264,93 @@ TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
   }
 }
 
-// Another program cutting the record file short while it is being sorted:
-// the sort fails into the box and leaves the file as the other program left
-// it, or, when every record had already been read, puts all of them in
-// place sorted (and a file cut before the sort began is sorted as it is
-// then); it never crashes.
-TEST(RecsortProgram, ARecordFileCutShortDuringTheSortIsAFailureNeverACrash) {
+// Another program, ignoring the lock, cutting the record file short,
+// growing it, writing into it or putting another file in its place at any
+// moment of the sort before the rename: the sort fails into the box and
+// leaves the file as the other program left it, or, when the change came
+// before the sort looked at the file, sorts the file as it then was. It
+// never crashes: the copy reads the cut file's pages only in the kernel.
+TEST(RecsortProgram, ARecordFileChangedDuringTheSortIsAFailureNeverACrash) {
   const std::string before = ref::generate(40, ref::Keys::few_letters, 0, 5);
-  const std::string cut = before.substr(0, 17 * 945 + 300);
-  const std::string sorted = ref::pass_sort(before);
-  const std::string cut_then_sorted = ref::pass_sort(cut);
-
-  // Cuts the record file short just before the n-th read of any file.
-  class CutShort final : public FileSystem {
-   public:
-    explicit CutShort(int nth) : nth_(nth) {}
-    bool cut = false;
-    int open(const std::string& p, int f, mode_t m) override { return real().open(p, f, m); }
-    ssize_t pread(int fd, void* b, size_t n, off_t at) override {
-      if (++reads_ == nth_) cut = ::truncate("qknone.dat", 17 * 945 + 300) == 0;
-      return real().pread(fd, b, n, at);
-    }
-    ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override { return real().pwrite(fd, b, n, at); }
-    off_t size(int fd) override { return real().size(fd); }
-    int fsync(int fd) override { return real().fsync(fd); }
-    int close(int fd) override { return real().close(fd); }
-    int rename(const std::string& a, const std::string& b) override { return real().rename(a, b); }
-    int unlink(const std::string& p) override { return real().unlink(p); }
-    int ftruncate(int fd, off_t l) override { return real().ftruncate(fd, l); }
-    int list(const std::string& d, std::vector<std::string>& n) override { return real().list(d, n); }
-
-   private:
-    static FileSystem& real() { return posix_files(); }
-    int nth_, reads_ = 0;
+  const std::string other = ref::generate(30, ref::Keys::random_bytes, 0, 6);
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    std::string leaves;  // the record file as the other program leaves it
+    int code;            // of the failure
+  };
+  const auto write = [](const char* name, const std::string& bytes, int flags) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | flags, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const Change changes[] = {
+      {"cut short", [] { ASSERT_EQ(::truncate("qknone.dat", 17 * 945 + 300), 0); }, before.substr(0, 17 * 945 + 300), code::input_past_end},
+      {"grown", [&] { write("qknone.dat", other.substr(0, 945), O_APPEND); }, before + other.substr(0, 945), code::internal},
+      {"written in place",
+       [&] {
+         const int fd = ::open("qknone.dat", O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, other.data(), 945, 3 * 945), 945);
+         // A later change than the sort could have seen, as a coarse clock
+         // may fail to show it.
+         const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+         ::futimens(fd, later);
+         ::close(fd);
+       },
+       before.substr(0, 3 * 945) + other.substr(0, 945) + before.substr(4 * 945), code::internal},
+      {"replaced",
+       [&] {
+         write("other.tmp", other, O_TRUNC);
+         ASSERT_EQ(::rename("other.tmp", "qknone.dat"), 0);
+       },
+       other, code::internal},
   };
 
-  // The whole program, and the sorter alone with buckets of a few records,
-  // so that the file is cut at every stage of the copy.
-  for (const bool whole_program : {true, false}) {
-    int failures = 0;
-    for (int nth = 1;; ++nth) {
-      test::HeadlessConsole h;
-      h.write_file("template.idx", "13");
-      h.write_file("qknone.dat", before);
-      CutShort files(nth);
-      bool failed = false;
-      if (whole_program) {
-        Console console{h.screen, h.keys, h.sound, h.printer, h.handover, files};
-        h.type("x");
-        run_recsort(console);
-        failed = box_shown(h);
-        if (failed) {
-          EXPECT_EQ(message_row(h), "             ERROR HAS OCCURED                ") << "cut at read " << nth;
+  for (const Change& change : changes) {
+    // The whole program, and the sorter alone with small writes, so that the
+    // change comes at every stage of the copy.
+    for (const bool whole_program : {true, false}) {
+      int failures = 0;
+      for (int nth = 1;; ++nth) {
+        test::HeadlessConsole h;
+        h.write_file("template.idx", "13");
+        h.write_file("qknone.dat", before);
+        bool changed = false;
+        // Not at the rename itself: a change between the last look and the
+        // rename is the other program's to answer for.
+        h.files.before_call = [&](test::FileCall call, int n) {
+          if (n != nth || call == test::FileCall::rename || h.files.calls_of_kind(test::FileCall::rename) > 0) return;
+          change.make();
+          changed = true;
+        };
+        bool failed = false;
+        if (whole_program) {
+          h.type("x");
+          run_recsort(h.console);
+          failed = box_shown(h);
+          if (failed) {
+            EXPECT_EQ(message_row(h), "             ERROR HAS OCCURED                ") << change.name << " at call " << nth;
+          }
+        } else {
+          try {
+            RecordSorter sorter(h.files, "qknone.dat", SortBuffers{4, {3, 2 * 945}});
+            sorter.sort();
+          } catch (const Failure& f) {
+            failed = true;
+            EXPECT_EQ(f.code(), change.code)
+                << change.name << " at call " << nth;
+          }
         }
-      } else {
-        try {
-          RecordSorter sorter(files, "qknone.dat", SortBuffers{4, 6});
-          sorter.sort();
-        } catch (const Failure& f) {
-          failed = true;
-          EXPECT_EQ(f.code(), code::input_past_end) << "cut at read " << nth;
-        }
+        h.files.before_call = nullptr;
+        if (!changed) break;
+        const std::string now = h.read_file("qknone.dat");
+        EXPECT_TRUE(failed ? now == change.leaves : now == ref::pass_sort(change.leaves))
+            << change.name << " at call " << nth << (failed ? ", failed" : ", sorted");
+        EXPECT_FALSE(h.exists("temp.dat")) << change.name << " at call " << nth;
+        failures += failed;
       }
-      if (!files.cut) break;
-      const std::string now = h.read_file("qknone.dat");
-      EXPECT_TRUE(failed ? now == cut : now == sorted || now == cut_then_sorted) << "cut at read " << nth;
-      failures += failed;
+      EXPECT_GE(failures, whole_program ? 6 : 15) << change.name;
     }
-    EXPECT_GE(failures, whole_program ? 2 : 10);
   }
 }
