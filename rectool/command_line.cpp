@@ -62,7 +62,7 @@ constexpr int kTrouble = 2;
 // The failure being handled, on standard error.
 void report_failure() {
   const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  (void)!rec::posix_files().write(STDERR_FILENO, line.data(), line.size());
 }
 
 // Paths on the command line are the caller's, taken before -C moves us.
@@ -196,8 +196,8 @@ int run_command_line(int argc, char** argv) {
     const int status = unknown ? kTrouble : app.exit(e, shown, complaint);
     if (unknown) complaint << "rectool: " << *unknown << "\nRun with --help for more information.\n";
     try {
-      rec::tool::DescriptorSink(STDOUT_FILENO, "standard output").write(shown.str());
-      rec::tool::DescriptorSink(STDERR_FILENO, "standard error").write(complaint.str());
+      rec::tool::DescriptorSink(rec::posix_files(), STDOUT_FILENO, "standard output").write(shown.str());
+      rec::tool::DescriptorSink(rec::posix_files(), STDERR_FILENO, "standard error").write(complaint.str());
     } catch (...) {
       report_failure();
       return kTrouble;
@@ -205,8 +205,8 @@ int run_command_line(int argc, char** argv) {
     return status == 0 ? 0 : kTrouble;
   }
 
-  rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
-  rec::tool::DescriptorSink notices(STDERR_FILENO, "standard error");
+  rec::tool::DescriptorSink out(rec::posix_files(), STDOUT_FILENO, "standard output");
+  rec::tool::DescriptorSink notices(rec::posix_files(), STDERR_FILENO, "standard error");
   rec::tool::Streams streams{out, notices};
   if (no_wait) streams.lock_wait = std::chrono::milliseconds(0);
   else if (wait_option->count() > 0)

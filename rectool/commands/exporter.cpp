@@ -76,7 +76,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
       // /dev/null, a FIFO, a terminal: written to, never replaced.
       const int fd = files.open(out_path, O_WRONLY, 0);
       if (fd < 0) fail_errno(errno, "cannot open " + out_path);
-      DescriptorSink device(fd, out_path);
+      DescriptorSink device(files, fd, out_path);
       try {
         export_records(files, t, chosen, device, streams.notices, selected);
       } catch (...) {
