@@ -148,7 +148,7 @@ struct Vendors {
   explicit Vendors(int n = 7) : before(records(n)) {
     dir.write("template.idx", "7\r\n");
     dir.write("QKvend.dat", before);
-    dir.write("QKvend.idx", " " + std::to_string(n) + " \r\n");
+    dir.write("QKvend.idx", std::string(" ") + std::to_string(n) + " \r\n");
   }
   std::string now() const { return dir.read("QKvend.dat"); }
   // The whole sort: it hands over to the menu when done.
@@ -272,18 +272,19 @@ TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
   EXPECT_EQ(v.dir.read("QKvend.idx"), " 32767 \r\n");
 }
 
-// Another program holding the lock, as a long write would: rectool waits
-// and says so, or with --no-wait gives up at once; a form shows a notice
-// and Esc gives up into the error box. Nothing is written by those that
-// give up.
+// The lock of the directory, as another program holds it.
+std::optional<rec::DataLock> hold_the_lock(const DataDir& dir) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  std::optional<rec::DataLock> held = rec::DataLock::try_take(rec::posix_files());
+  fs::current_path(here);
+  return held;
+}
+
 // --wait bounds the wait: past it, nothing written and status 3.
 TEST(TwoPrograms, RectoolWaitsNoLongerThanItsLimit) {
   Vendors v;
-  v.dir.write("in.csv", csv_of({"Imported"}));
-  const fs::path here = fs::current_path();
-  fs::current_path(v.dir.path());
-  std::optional<rec::DataLock> held = rec::DataLock::try_take(rec::posix_files());
-  fs::current_path(here);
+  const std::optional<rec::DataLock> held = hold_the_lock(v.dir);
   ASSERT_TRUE(held);
   for (const auto& [wait, told] : std::vector<std::pair<std::string, std::string>>{
            {"0.2", "(waited 0.2 seconds, --wait)"}, {"0", "(--no-wait)"}}) {
@@ -294,6 +295,10 @@ TEST(TwoPrograms, RectoolWaitsNoLongerThanItsLimit) {
   }
 }
 
+// Another program holding the lock, as a long write would: rectool waits
+// and says so, or with --no-wait gives up at once; a form shows a notice
+// and Esc gives up into the error box. Nothing is written by those that
+// give up.
 TEST(TwoPrograms, WaitingForTheLockAndGivingUp) {
   Vendors v;
   v.dir.write("in.csv", csv_of({"Imported"}));

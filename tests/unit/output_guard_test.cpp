@@ -60,15 +60,6 @@ const std::vector<std::string> kOwnOutputs{
 
 const std::vector<std::string> kUnderDev{"/./dev/recmenu-output-guard", "/dev/../dev/./recmenu-output-guard"};
 
-int refused_code(const std::function<void()>& write) {
-  try {
-    write();
-  } catch (const Failure& f) {
-    return f.code();
-  }
-  return 0;
-}
-
 }  // namespace
 
 TEST(OutputGuard, NoOutputIsTheDirectorysOwnFileOrProgramOrMadeUnderDev) {
@@ -97,7 +88,7 @@ TEST(OutputGuard, NoOutputIsTheDirectorysOwnFileOrProgramOrMadeUnderDev) {
     };
     for (const auto& [how, write] : writers) {
       SCOPED_TRACE(how + " to " + output);
-      EXPECT_NE(refused_code(write), 0);
+      EXPECT_NE(test::failure_code(write), 0);
       d.expect_unchanged(how);
       EXPECT_FALSE(fs::exists("/dev/recmenu-output-guard"));
       EXPECT_FALSE(fs::exists("temp.dat"));
