@@ -16,8 +16,11 @@ int open_lock_file(FileSystem& files) {
   // Never through a link: the lock file is ours, in this directory. Nor a
   // FIFO or device, which the open could wait on.
   struct stat st {};
-  if (files.path_status(kDataLockName, st, false) == 0 && !S_ISREG(st.st_mode))
-    throw NotAFile(kDataLockName, S_ISLNK(st.st_mode) ? "a link" : what_kind(st.st_mode));
+  if (files.path_status(kDataLockName, st, false) == 0) {
+    if (!S_ISREG(st.st_mode)) throw NotAFile(kDataLockName, S_ISLNK(st.st_mode) ? "a link" : what_kind(st.st_mode));
+  } else if (errno != ENOENT) {
+    fail_errno(errno, std::string("cannot read the lock file ") + kDataLockName);
+  }
   const int fd = files.open(kDataLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0 && errno == ELOOP) throw NotAFile(kDataLockName, "a link");  // made one meanwhile
   if (fd < 0) fail_errno(errno, std::string("cannot open the lock file ") + kDataLockName);

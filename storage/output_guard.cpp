@@ -12,6 +12,7 @@
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
 #include "storage/record_deletion.hpp"
+#include "storage/record_identity.hpp"
 #include "storage/scratch_file.hpp"
 
 namespace rec {
@@ -24,6 +25,8 @@ std::vector<std::string> own_names() {
     for (Program p : {Program::view, Program::add, Program::sort}) names.push_back(record_file_name(t, p));
     names.push_back(deleted_records_name(t.add_file));
     names.push_back(t.counter_file);
+    names.push_back(record_identities_name(t.add_file));
+    names.push_back(sync_state_name(t.add_file));
   }
   // What each is rewritten through.
   for (size_t i = 0, n = names.size(); i < n; ++i) names.push_back(scratch_name(names[i]));
