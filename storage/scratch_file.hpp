@@ -76,9 +76,6 @@ inline constexpr const char* kSortScratchName = "temp.dat";
 // The scratch name write_file_atomically uses for a file of that name.
 std::string scratch_name(const std::string& name);
 
-// The sort's scratch file, as its passes have always named it.
-inline constexpr const char* kSortScratchName = "temp.dat";
-
 // The scratch files in the data directory (NAME.new, .NAME.PID.N.new,
 // temp.dat), left by a program that was killed or lost its disk before it
 // could remove them.

@@ -83,7 +83,7 @@ Outcome run_command(HeadlessConsole& h, const Command& c, tool::TextSink& out) {
   tool::StringSink notices;
   Outcome r;
   try {
-    r.status = c.run(h.files, Streams{out, notices, false});
+    r.status = c.run(h.files, Streams{out, notices, std::chrono::milliseconds{0}});
   } catch (...) {
     r.status = tool::status_of_failure(std::current_exception());
     r.error = describe(std::current_exception());
@@ -102,9 +102,9 @@ void set_up(HeadlessConsole& h, const Files& f) {
 // After any run, check --repair leaves a directory that check finds in order.
 void expect_repaired(HeadlessConsole& h) {
   tool::StringSink out, notices;
-  EXPECT_EQ(tool::run_check(h.files, Streams{out, notices, false}, true), 0) << out.text;
+  EXPECT_EQ(tool::run_check(h.files, Streams{out, notices, std::chrono::milliseconds{0}}, true), 0) << out.text;
   tool::StringSink again;
-  EXPECT_EQ(tool::run_check(h.files, Streams{again, notices, false}), 0) << again.text;
+  EXPECT_EQ(tool::run_check(h.files, Streams{again, notices, std::chrono::milliseconds{0}}), 0) << again.text;
 }
 
 bool one_run(const Command& c, const Fault& fault) {
