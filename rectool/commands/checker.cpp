@@ -75,6 +75,14 @@ void check_counter(FileSystem& files, const Template& t, const std::string& reco
   }
 }
 
+bool counter_above_nothing(FileSystem& files, const std::string& counter) {
+  try {
+    return counter_fit(read_counter(files, counter), 0) == CounterFit::above;
+  } catch (const Failure&) {
+    return false;  // a counter without its records is read by nothing
+  }
+}
+
 // A scratch file left by a write that was stopped: the file it was to
 // replace is whole without it.
 Finding check_leftover(FileSystem& files, const std::string& name, bool repair) {
@@ -164,6 +172,17 @@ int check_directory(FileSystem& files, TextSink& out, bool repair) {
       report(check_deleted_records(files, t, deleted));
     };
     if (!exists(files, name)) {
+      // An import into a directory without this record file, stopped after
+      // it raised the counter, leaves the counter above no records at all:
+      // the entry program refuses to add until it is set back.
+      const std::string counter = resolve_name(files, t.counter_file);
+      if (exists(files, counter) && counter_above_nothing(files, counter)) {
+        ++found;
+        Finding f;
+        f.text = "template " + std::to_string(number) + " (" + t.name + "): " + name + " missing";
+        check_counter(files, t, name, 0, repair, f);
+        report(f);
+      }
       report_deleted();
       continue;
     }
@@ -196,7 +215,15 @@ int check_directory(FileSystem& files, TextSink& out, bool repair) {
 int run_check(FileSystem& files, Streams streams, bool repair) {
   if (!repair) return check_directory(files, streams.out, false) > 0 ? 1 : 0;
   const DataLock lock = take_tool_lock(files, streams);
-  return check_directory(files, streams.out, true) > 0 ? 1 : 0;
+  StringSink told;
+  const int problems = check_directory(files, told, true);
+  // Once something is repaired, a report that cannot be written must not
+  // read as the status that promises nothing changed.
+  if (told.text.starts_with("repaired ") || told.text.find("\nrepaired ") != std::string::npos)
+    confirm(streams.out, told.text, "check --repair made its repairs");
+  else
+    streams.out.write(told.text);
+  return problems > 0 ? 1 : 0;
 }
 
 }  // namespace rec::tool

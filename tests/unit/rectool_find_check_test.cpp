@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "storage/counter_file.hpp"
 #include "rectool_fixture.hpp"
@@ -126,6 +128,7 @@ TEST_F(RectoolCheck, RepairRemovesLeftoverScratchFilesAndSetsACounterBack) {
   h.write_file("template.idx", "1\r\n");
   h.write_file("QKaddr.dat", record_bytes("a") + record_bytes("b"));
   h.write_file("QKaddr.idx", " 3 \r\n");
+  h.write_file("QKbook.idx", " 4 \r\n");  // an import into a directory without QKbook.dat, stopped
   const std::string running = ".out.csv." + std::to_string(::getpid()) + ".0.new";
   for (const std::string name : {"QKaddr.dat.new", ".out.csv.4194305.0.new", "temp.dat", running.c_str()})
     h.write_file(name, "partial");
@@ -137,6 +140,8 @@ TEST_F(RectoolCheck, RepairRemovesLeftoverScratchFilesAndSetsACounterBack) {
   for (const std::string& line : std::vector<std::string>{
            "PROBLEM  template 1 (Address book): QKaddr.dat holds 2 records; QKaddr.idx holds 3, above the 2 records of "
         "QKaddr.dat: the entry program will not start until rectool check --repair sets it back to 2\n",
+        "PROBLEM  template 2 (Books): QKbook.dat missing; QKbook.idx holds 4, above the 0 records of QKbook.dat: "
+        "the entry program will not start until rectool check --repair sets it back to 0\n",
         "PROBLEM  .out.csv.4194305.0.new" + left, "PROBLEM  QKaddr.dat.new" + left, "PROBLEM  temp.dat" + left,
         "ok       " + running + ": the scratch file of a program still running\n"})
     EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
@@ -151,10 +156,37 @@ TEST_F(RectoolCheck, RepairRemovesLeftoverScratchFilesAndSetsACounterBack) {
       << o.out;
   EXPECT_NE(o.out.find("repaired temp.dat: a scratch file left by a write that was stopped, removed\n"), std::string::npos);
   EXPECT_EQ(h.read_file("QKaddr.idx"), counter_line(2));
+  EXPECT_EQ(h.read_file("QKbook.idx"), counter_line(0));
   for (const char* name : {"QKaddr.dat.new", ".out.csv.4194305.0.new", "temp.dat"}) EXPECT_FALSE(h.exists(name)) << name;
   EXPECT_TRUE(h.exists(running));
   EXPECT_TRUE(std::filesystem::is_directory(h.dir() / "kept.new"));
   EXPECT_EQ(check().status, 0);
+}
+
+// rectool check --repair >/dev/full: the counter is set back all the same,
+// so the status is "done, but", never the one that says nothing changed.
+TEST_F(RectoolCheck, ARepairWhoseReportCannotBeWrittenIsDoneBut) {
+  struct FullSink final : TextSink {
+    void write(std::string_view) override { fail_errno(ENOSPC, "cannot write to standard output"); }
+  };
+  h.write_file("template.idx", "1\r\n");
+  h.write_file("QKaddr.dat", record_bytes("a"));
+  h.write_file("QKaddr.idx", " 3 \r\n");
+  h.write_file("temp.dat", "partial");
+  FullSink full;
+  StringSink notices;
+  int status = 0;
+  try {
+    status = run_check(h.files, Streams{full, notices}, true);
+  } catch (const Failure& f) {
+    status = status_of_failure(std::current_exception());
+    EXPECT_NE(std::string(f.what()).find("check --repair made its repairs, but cannot write to standard output"),
+              std::string::npos)
+        << f.what();
+  }
+  EXPECT_EQ(status, kDoneButStatus);
+  EXPECT_EQ(h.read_file("QKaddr.idx"), counter_line(1));
+  EXPECT_FALSE(h.exists("temp.dat")) << "every repair is made before the report is written";
 }
 
 }  // namespace
