@@ -343,6 +343,9 @@ bool Terminal::present() {
     for (size_t i = 0; i < notice.size(); ++i) mvaddnstr(static_cast<int>(i), 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
+    // Curses lends a window's colours to every cell drawn in pair 0 (the
+    // forms' grey): the notice's must not outlive it.
+    attrset(A_NORMAL);
     shown_.clear();
     return false;
   }

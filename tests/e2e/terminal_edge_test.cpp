@@ -147,6 +147,9 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   ASSERT_TRUE(s.wait_for("Vendor ID:")) << s.screen_dump();
   EXPECT_EQ(s.text(1, 56, 9), "Abcdef   ") << s.screen_dump();
   EXPECT_EQ(s.text(2, 1, 17), "      Vendor ID: ");
+  // The notice's own colours must not stay behind on the form's black on grey.
+  EXPECT_EQ(s.colour(2, 1), (CellColour{0, 7}));
+  EXPECT_EQ(s.colour(1, 60), (CellColour{0, 7}));
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_column(), 62);
 
