@@ -209,12 +209,15 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
     const char* term;
     int rows, columns;            // at the start
     int resized_rows, resized_columns;  // then; 0 for no resize
+    bool coloured = true;
   };
   const std::vector<Case> cases = {
       {"TERM=xterm-256color", 40, 120, 0, 0},
       {"TERM=xterm", 30, 100, 0, 0},  // eight colours: another spare pair
       {"TERM=xterm-256color", 25, 80, 32, 96},
       {"TERM=xterm-256color", 40, 120, 25, 100},
+      // Its descriptions ask for padding ("$<5>"), which is a delay, never text.
+      {"TERM=vt100", 30, 100, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns) + " x " + std::to_string(c.rows) + " resized to " +
@@ -238,8 +241,10 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
         }
     EXPECT_EQ(odd, 0);
     // The screen itself keeps its colours.
-    EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
-    EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
+    if (c.coloured) {
+      EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
+      EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
+    }
     EXPECT_EQ(s.text(7, 25, 34), " 1     │pear                     │");
     s.send(keys::esc);
     EXPECT_TRUE(dir.wait_for_master());
