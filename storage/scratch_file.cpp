@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/done_but.hpp"
 #include "storage/scratch_registry.hpp"

@@ -16,6 +16,7 @@
 #include "rectool/formats/input_record.hpp"
 #include "storage/counter_check.hpp"
 #include "storage/counter_file.hpp"
+#include "storage/data_file.hpp"
 #include "storage/done_but.hpp"
 #include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
