@@ -35,10 +35,12 @@ class RecordBuilder final : public RecordSink {
   long count = 0;
   std::string notices;
   std::string input;  // the name of the file being read
+  std::string_view not_utf8_hint;  // its format's
 
   void take(const InputRecord& record) override {
-    // Refused as soon as it is certain, whatever follows: an endless input
-    // costs no more than the records that could be written.
+    // Refused as soon as it is certain, whatever follows: an endless input,
+    // or several inputs together, cost no more than the records that could
+    // be written.
     if (const std::string why = past_largest_text(target_.record_file, target_.held, count + 1); !why.empty())
       throw ImportError(why + "; nothing was imported");
     if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
@@ -52,7 +54,7 @@ class RecordBuilder final : public RecordSink {
       const bool done = unmappable_ == Unmappable::replace
                             ? append_cp437_replacing(bytes, record.texts[s], problem_, replaced_)
                             : append_cp437(bytes, record.texts[s], problem_);
-      if (!done) refuse(at, slot, problem_);
+      if (!done) refuse(at, slot, problem_.ends_with("is not valid UTF-8") ? problem_ + std::string(not_utf8_hint) : problem_);
       for (const Replacement& r : replaced_)
         note(at, slot, "character " + std::to_string(r.character) + ", '" + r.from + "', replaced by '" + r.to + "'");
       const size_t length = bytes.size() - before;
@@ -134,8 +136,10 @@ ImportReader::ImportReader(const Template& t, Unmappable unmappable, ImportTarge
 ImportReader::~ImportReader() = default;
 
 void ImportReader::read(DataFormat format, ImportInput& input, const std::string& input_name) {
+  const FormatInfo& info = format_info(format);
   builder_->input = input_name;
-  format_info(format).read(input, input_name, template_, *builder_);
+  builder_->not_utf8_hint = info.not_utf8_hint;
+  info.read(input, input_name, template_, *builder_);
 }
 
 ImportedRecords ImportReader::finish() {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -342,5 +343,47 @@ TEST(Signals, TheTerminalClosedUnderTheProgramEndsIt) {
     EXPECT_TRUE(dir.read("QKvend.dat") == kSeven);
     EXPECT_EQ(dir.read("QKvend.idx"), " 7 \r\n");
     EXPECT_EQ(dir.master_starts(), 0);
+  }
+}
+
+// rectool export -o FILE stopped by SIGTERM, SIGHUP or SIGINT at any moment
+// of its write: no scratch file of its own (.FILE.PID.N.new) is left, and
+// FILE is either absent or whole.
+TEST(Signals, RectoolExportStoppedLeavesNoScratchFile) {
+  const std::string records = numbered(20000, "Vendor");
+  StartOptions export_to;
+  export_to.args = {"-t", "7", "export", "-o", "out.csv"};
+  long long export_us = 0;
+  std::string whole;
+  {
+    DataDir dir;
+    vendors(dir);
+    dir.write("QKvend.dat", records);
+    const auto start = Clock::now();
+    PtySession s(dir.path(), "rectool", export_to);
+    ASSERT_EQ(s.wait_exit(30000), 0) << s.screen_dump();
+    export_us = micros_since(start);
+    whole = dir.read("out.csv");
+  }
+  constexpr int kStops[] = {SIGTERM, SIGHUP, SIGINT};
+  std::mt19937 rng(10);
+  std::uniform_int_distribution<long long> delay(0, export_us * 11 / 10);
+  for (int trial = 1, trials = rec::e2e::kill_trials(12); trial <= trials; ++trial) {
+    const int sig = kStops[trial % 3];
+    DataDir dir;
+    vendors(dir);
+    dir.write("QKvend.dat", records);
+    PtySession s(dir.path(), "rectool", export_to);
+    const long long wait = delay(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    s.signal(sig);
+    EXPECT_NE(s.wait_exit(10000), -1);
+    const std::string what = "trial " + std::to_string(trial) + ", " + sigabbrev_np(sig) + " after " +
+                             std::to_string(wait) + " us";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << what << ": " << entry.path();
+    if (dir.exists("out.csv")) {
+      EXPECT_EQ(dir.read("out.csv"), whole) << what;
+    }
   }
 }

@@ -498,3 +498,20 @@ TEST_F(RectoolImport, SpreadsheetRowsWithTheirEmptyEndLeftOffAreBlankFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RectoolImport, SeveralInputsTogetherAreBoundedByTheRecordsTheProgramsReach) {
+  std::string half = books_header() + "\n";
+  for (int n = 0; n < 16384; ++n) half += "1,k" + std::string(23, ',') + "\n";
+  h.write_file("half.csv", half);
+  const Outcome o = run([&](Streams s) {
+    return run_import(h.files, 2, std::nullopt, {{"half.csv", "half.csv"}, {"half.csv", "again.csv"}}, s);
+  });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.error, "32766 records behind the 2 records of qkbook.dat would pass record 32767, the last a record number "
+                     "reaches; nothing was imported");
+  expect_untouched();
+}
+
+}  // namespace
