@@ -77,15 +77,10 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
   return out;
 }
 
-std::string numbered(int n, const std::string& word) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes(word + " " + std::to_string(i), {"field of " + std::to_string(i)});
-  return out;
-}
 
 // ---------------------------------------------------------------- recadd
 
-const std::string kVendors = numbered(7, "Vendor");
+const std::string kVendors = test::numbered_records(7, "Vendor", {"field of {n}"});
 const std::string kFirst = record_bytes("First", {"one"});
 const std::string kSecond = record_bytes("Second", {"two"});
 
@@ -164,7 +159,7 @@ TEST(IoFaultSweep, RecaddEveryCallOfTwoSavesAndTheNextStart) {
 // ---------------------------------------------------------------- recview
 
 // The record file as recadd spells it; recview asks for "qkbook.dat".
-const std::string kBooks = numbered(5, "Book");
+const std::string kBooks = test::numbered_records(5, "Book", {"field of {n}"});
 std::string books_with_third_edited() {
   std::string out = kBooks;
   out.replace(2 * kRecordSize, kRecordSize, record_bytes("Edited", {"field of 3"}));

@@ -219,11 +219,4 @@ int failure_code(const std::function<void()>& call) {
   return 0;
 }
 
-std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields) {
-  Record r = Record::blank();
-  r.set_slot(0, keyword);
-  for (size_t k = 0; k < fields.size() && k < 23; ++k) r.set_slot(static_cast<int>(k + 1), fields[k]);
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-}
-
 }  // namespace rec::test

@@ -14,6 +14,7 @@
 #include "screen/console.hpp"
 #include "record/error.hpp"
 #include "storage/file_system.hpp"
+#include "test_records.hpp"
 #include <gtest/gtest.h>
 
 namespace rec::test {
@@ -192,8 +193,5 @@ class HeadlessConsole {
 
 // The error code of the failure the call throws, 0 when it throws none.
 int failure_code(const std::function<void()>& call);
-
-// A record file image of records whose keywords and first fields are given.
-std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields = {});
 
 }  // namespace rec::test

@@ -41,11 +41,6 @@ struct RefusingFiles final : FileSystem {
   int list(const std::string& d, std::vector<std::string>& names) override { return posix_files().list(d, names); }
 };
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
-  return out;
-}
 
 // The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
@@ -71,7 +66,7 @@ TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
                                             {"5a", "recadd", "5\r\n"}}) {
     SCOPED_TRACE(test.keys);
     HeadlessConsole c;
-    c.write_file("qkbook.dat", records(2));
+    c.write_file("qkbook.dat", numbered_records(2, "Keyword"));
     c.type(test.keys);
     std::set<std::string> files_seen;  // as the program finds them
     c.handover.on_start = [&](const std::string&) { files_seen = names_in(c.dir()); };
@@ -89,8 +84,8 @@ TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
 
 TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
   HeadlessConsole c;
-  c.write_file("QKbook.dat", records(12) + std::string(500, 'z'));  // a trailing piece is no record
-  c.write_file("QKaddr.dat", records(5));
+  c.write_file("QKbook.dat", numbered_records(12, "Keyword") + std::string(500, 'z'));  // a trailing piece is no record
+  c.write_file("QKaddr.dat", numbered_records(5, "Keyword"));
   c.type("2a");
   run_master(c.console);
   EXPECT_EQ(c.handover.started, std::vector<std::string>{"recadd"});
@@ -105,7 +100,7 @@ TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
 
 TEST(MasterLaunch, AnExistingCounterIsNeverTouched) {
   HeadlessConsole c;
-  c.write_file("QKbook.dat", records(4));
+  c.write_file("QKbook.dat", numbered_records(4, "Keyword"));
   c.write_file("qkbook.IDX", "3\n");  // another spelling, another layout, behind the count
   c.type("2a");
   run_master(c.console);
@@ -215,7 +210,7 @@ TEST(MasterLaunch, AFailedWriteLeavesTheOldTemplateIndexAndNoScratchFile) {
 
 TEST(MasterLaunch, AnUnreadableRecordFileIsCountedAsUnknown) {
   HeadlessConsole c;
-  c.write_file("qkvend.dat", records(3));
+  c.write_file("qkvend.dat", numbered_records(3, "Keyword"));
   RefusingFiles files;
   files.refuse_open = [](const std::string& path, int) { return path == "qkvend.dat" ? EACCES : 0; };
   Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
@@ -256,7 +251,7 @@ TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.counter + " against " + std::to_string(k.records));
     HeadlessConsole c;
-    if (k.records > 0) c.write_file("qkvend.dat", records(k.records));
+    if (k.records > 0) c.write_file("qkvend.dat", numbered_records(k.records, "Keyword"));
     c.write_file("QKvend.idx", k.counter);
     c.type("7a");
     if (k.starts) {

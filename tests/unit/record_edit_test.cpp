@@ -16,15 +16,13 @@
 
 using namespace rec;
 using rec::test::HeadlessConsole;
+using rec::test::numbered_records;
 using rec::test::record_bytes;
 
 namespace {
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i), {"first of " + std::to_string(i), "second"});
-  return out;
-}
+// Each record with two fields, the first numbered.
+std::string records(int n) { return numbered_records(n, "Key", {"first of {n}", "second"}); }
 
 // The real files, with a log of the calls that change a file, and switches
 // that make the file read-only from a given moment.

@@ -11,15 +11,13 @@
 
 using namespace rec;
 using rec::test::HeadlessConsole;
+using rec::test::numbered_records;
 using rec::test::record_bytes;
 
 namespace {
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i), {"first of " + std::to_string(i), "second"});
-  return out;
-}
+// Each record with two fields, the first numbered.
+std::string records(int n) { return numbered_records(n, "Key", {"first of {n}", "second"}); }
 
 // Runs recview until its key script ends.
 void run_until_keys_end(HeadlessConsole& h) {
