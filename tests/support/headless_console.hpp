@@ -15,6 +15,7 @@
 #include "record/error.hpp"
 #include "storage/file_system.hpp"
 #include "test_records.hpp"
+#include "forwarding_files.hpp"
 #include <gtest/gtest.h>
 
 namespace rec::test {
@@ -98,7 +99,7 @@ const char* file_call_name(FileCall call);
 
 // Wraps the real file calls and can make the n-th call (counted from the
 // moment it is armed) fail with the given errno.
-class FaultyFiles : public FileSystem {
+class FaultyFiles : public ForwardingFiles {
  public:
   int calls = 0;
   int fail_at = 0;  // 0: never

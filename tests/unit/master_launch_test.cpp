@@ -23,22 +23,14 @@ namespace {
 // The real files, with chosen operations refused the way a read-only
 // directory or a failing disk refuses them (root ignores permissions, so a
 // chmod cannot stand in).
-struct RefusingFiles final : FileSystem {
+struct RefusingFiles final : test::ForwardingFiles {
   std::function<int(const std::string&, int)> refuse_open = [](const std::string&, int) { return 0; };
   int refuse_fsync = 0;
   int open(const std::string& path, int flags, mode_t mode) override {
     if (const int err = refuse_open(path, flags)) return errno = err, -1;
-    return posix_files().open(path, flags, mode);
+    return real_.open(path, flags, mode);
   }
-  ssize_t pread(int fd, void* b, size_t n, off_t at) override { return posix_files().pread(fd, b, n, at); }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override { return posix_files().pwrite(fd, b, n, at); }
-  off_t size(int fd) override { return posix_files().size(fd); }
-  int fsync(int fd) override { return refuse_fsync ? (errno = refuse_fsync, -1) : posix_files().fsync(fd); }
-  int close(int fd) override { return posix_files().close(fd); }
-  int rename(const std::string& a, const std::string& b) override { return posix_files().rename(a, b); }
-  int unlink(const std::string& p) override { return posix_files().unlink(p); }
-  int ftruncate(int fd, off_t n) override { return posix_files().ftruncate(fd, n); }
-  int list(const std::string& d, std::vector<std::string>& names) override { return posix_files().list(d, names); }
+  int fsync(int fd) override { return refuse_fsync ? (errno = refuse_fsync, -1) : real_.fsync(fd); }
 };
 
 
