@@ -345,7 +345,7 @@ TEST(Signals, TheTerminalClosedUnderTheProgramEndsIt) {
 // of its write: no scratch file of its own (.FILE.PID.N.new) is left, and
 // FILE is either absent or whole.
 TEST(Signals, RectoolExportStoppedLeavesNoScratchFile) {
-  const std::string records = numbered(20000, "Vendor");
+  const std::string records = test::numbered_records(20000, "Vendor", {"field of {n}"});
   StartOptions export_to;
   export_to.args = {"-t", "7", "export", "-o", "out.csv"};
   long long export_us = 0;
