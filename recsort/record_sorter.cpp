@@ -33,7 +33,6 @@ bool entry_less(const Entry& a, const Entry& b) {
   return std::memcmp(a.key.data() + 8, b.key.data() + 8, a.key.size() - 8) < 0;
 }
 
-
 }  // namespace
 
 RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_name, CopyPace pace)

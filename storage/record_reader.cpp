@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-
-#include <csetjmp>
-#include <csignal>
-#include <cstring>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
 
 #include "record/error.hpp"
 #include "storage/file_names.hpp"
