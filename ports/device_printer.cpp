@@ -14,6 +14,7 @@
 #include <ctime>
 #include <thread>
 
+#include "ports/printer_charset.hpp"
 #include "record/error.hpp"
 
 extern char** environ;
@@ -85,6 +86,8 @@ DevicePrinter::~DevicePrinter() {
   fd_ = -1;
   if (child_ > 0) finish_spooler(timeouts_.command_end);
 }
+
+PrinterCharset DevicePrinter::charset() const { return fixed_target_ ? charset_ : printer_charset_from_environment(); }
 
 void DevicePrinter::open() {
   if (fd_ >= 0) return;

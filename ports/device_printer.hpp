@@ -31,8 +31,8 @@ class DevicePrinter final : public Printer {
   DevicePrinter() = default;
   // A given target and time-outs, for tests; the default constructor reads
   // the environment at open().
-  explicit DevicePrinter(std::string target, PrintTimeouts timeouts = {})
-      : target_(std::move(target)), fixed_target_(true), timeouts_(timeouts) {}
+  explicit DevicePrinter(std::string target, PrintTimeouts timeouts = {}, PrinterCharset charset = PrinterCharset::cp437)
+      : target_(std::move(target)), fixed_target_(true), timeouts_(timeouts), charset_(charset) {}
   ~DevicePrinter() override;
   DevicePrinter(const DevicePrinter&) = delete;
   DevicePrinter& operator=(const DevicePrinter&) = delete;
@@ -40,6 +40,8 @@ class DevicePrinter final : public Printer {
   void open() override;
   void send_line(std::string_view line) override;
   void close() override;
+  // RECVIEW_PRINTER_CHARSET's, or the one given with a fixed target.
+  PrinterCharset charset() const override;
 
  private:
   void open_device(const std::string& path);
@@ -56,6 +58,7 @@ class DevicePrinter final : public Printer {
   std::string target_;
   bool fixed_target_ = false;
   PrintTimeouts timeouts_;
+  PrinterCharset charset_ = PrinterCharset::cp437;
 };
 
 }  // namespace rec

@@ -15,6 +15,7 @@
 #include "rectool/commands/importer.hpp"
 #include "rectool/commands/labels.hpp"
 #include "rectool/commands/mail_merge.hpp"
+#include "rectool/commands/mistyped_word.hpp"
 #include "rectool/formats/input_record.hpp"
 
 namespace {
@@ -79,6 +80,27 @@ const CLI::Validator kRecordNumber(
       return {};
     },
     "");
+
+rec::tool::CommandWords words_of(const std::string& name, const CLI::App& app) {
+  rec::tool::CommandWords words{name, {}};
+  for (const CLI::Option* option : app.get_options()) {
+    rec::tool::OptionWord word{{}, option->get_type_size() > 0};
+    for (const auto& s : option->get_snames()) word.names.push_back("-" + s);
+    for (const auto& l : option->get_lnames()) word.names.push_back("--" + l);
+    if (!word.names.empty()) words.options.push_back(std::move(word));  // a positional has no name to mistype
+  }
+  return words;
+}
+
+// What CLI11 would say of a mistyped command ("A subcommand is required")
+// names neither the word nor what was meant.
+std::optional<std::string> mistyped(CLI::App& app, int argc, char** argv) {
+  rec::tool::KnownWords known;
+  known.commands.push_back(words_of("", app));
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    known.commands.push_back(words_of(command->get_name(), *command));
+  return rec::tool::first_unknown_word(known, std::vector<std::string>(argv + 1, argv + argc));
+}
 
 }  // namespace
 
@@ -161,7 +183,9 @@ int run_command_line(int argc, char** argv) {
     // Help and the version are output like any other: not written, they
     // are trouble, not success.
     std::ostringstream shown, complaint;
-    const int status = app.exit(e, shown, complaint);
+    const auto unknown = e.get_exit_code() == 0 ? std::nullopt : mistyped(app, argc, argv);
+    const int status = unknown ? kTrouble : app.exit(e, shown, complaint);
+    if (unknown) complaint << "rectool: " << *unknown << "\nRun with --help for more information.\n";
     try {
       rec::tool::DescriptorSink(STDOUT_FILENO, "standard output").write(shown.str());
       rec::tool::DescriptorSink(STDERR_FILENO, "standard error").write(complaint.str());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ports/printer_charset.hpp"
 #include "screen/box.hpp"
 #include "screen/message_box.hpp"
 #include "screen/palette.hpp"
@@ -27,10 +28,12 @@ ViewExit run_record_print(Console& console, Browser& b) {
     // The bytes go out as stored: zero and control bytes included, no labels.
     Printer& printer = console.printer;
     printer.open();
-    printer.send_line("");
-    printer.send_line("");
-    printer.send_line("KEYWORD: " + b.record.keyword());
-    for (int k = 1; k <= kFieldCount; ++k) printer.send_line(b.record.field(k));
+    const PrinterCharset charset = printer.charset();
+    const auto send = [&](const std::string& bytes) { printer.send_line(printed_bytes(bytes, charset)); };
+    send("");
+    send("");
+    send("KEYWORD: " + b.record.keyword());
+    for (int k = 1; k <= kFieldCount; ++k) send(b.record.field(k));
     printer.close();
   }
   b.file->close();

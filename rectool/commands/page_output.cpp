@@ -1,5 +1,6 @@
 #include "rectool/commands/page_output.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ void deliver(std::string_view text, PageTarget target) {
     target.out.write(text);
     return;
   }
+  // In UTF-8 the text goes as it is, once it is known to be printable in
+  // either set: the record's bytes in it are already their code page 437
+  // characters (byte 0 becomes a blank, as the screen shows it), and its form
+  // feeds stay form feeds.
+  const bool utf8 = target.printer->charset() == PrinterCharset::utf8;
   std::vector<std::string> lines;
   long number = 0;
   while (!text.empty()) {
@@ -23,6 +29,7 @@ void deliver(std::string_view text, PageTarget target) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     // A form feed (a new page, as a letter may end) is the printer's byte
     // 0x0C, the one code page 437 draws as U+2640.
+    const std::string as_written(line);
     std::string paged;
     if (line.find('\f') != std::string_view::npos) {
       for (char c : line) paged += c == '\f' ? std::string_view("\u2640") : std::string_view(&c, 1);
@@ -31,6 +38,10 @@ void deliver(std::string_view text, PageTarget target) {
     std::string bytes, problem;
     if (!append_cp437(bytes, line, problem))
       fail(code::illegal_function_call, "line " + std::to_string(number) + " of the output cannot be printed: " + problem);
+    if (utf8) {
+      bytes = as_written;
+      std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    }
     lines.push_back(std::move(bytes));
   }
   target.printer->open();

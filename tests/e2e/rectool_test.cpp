@@ -74,6 +74,24 @@ TEST_F(RectoolBinary, AWrongCommandLineIsStatusTwoAndHelpIsZero) {
     EXPECT_EQ(r.status, 2) << n;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("N: a record number from 1 up was expected, not ") + n);
   }
+  // A mistyped command or option is named, with the nearest one where one is near.
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } mistyped[] = {
+      {{"exprot"}, "rectool: no command \"exprot\"; did you mean \"export\"?"},
+      {{"-t", "1", "chekc"}, "rectool: no command \"chekc\"; did you mean \"check\"?"},
+      {{"frobnicate"}, "rectool: no command \"frobnicate\""},
+      {{"--bogus", "export"}, "rectool: no option \"--bogus\""},
+      {{"--no-wiat", "export"}, "rectool: no option \"--no-wiat\"; did you mean \"--no-wait\"?"},
+      {{"-t", "1", "export", "--formt", "csv"}, "rectool: no option \"--formt\"; did you mean \"--format\"?"},
+  };
+  for (const auto& m : mistyped) {
+    const ToolRun r = rectool(m.args);
+    EXPECT_EQ(r.status, 2) << m.said;
+    EXPECT_EQ(r.err, std::string(m.said) + "\nRun with --help for more information.\n");
+    EXPECT_EQ(r.out, "");
+  }
   const ToolRun help = rectool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("template.idx"), std::string::npos) << help.out;

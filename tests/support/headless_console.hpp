@@ -69,7 +69,9 @@ struct RecordedPrinter final : public Printer {
   int fail_on_line = 0;  // 1-based; 0 never
   int fail_code = 0;
   int lines = 0;
+  PrinterCharset charset_taken = PrinterCharset::cp437;
   void open() override { opened = true; }
+  PrinterCharset charset() const override { return charset_taken; }
   void send_line(std::string_view line) override;
   void close() override { closed = true; }
 };

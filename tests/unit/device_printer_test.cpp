@@ -47,6 +47,41 @@ TEST(DevicePrinter, TargetComesFromTheEnvironment) {
   EXPECT_EQ(h.read_file("paper"), "x\r\n");
 }
 
+TEST(DevicePrinter, CharsetComesFromTheEnvironmentAndIsCodePage437Otherwise) {
+  const struct {
+    const char* setting;  // nullptr: unset
+    PrinterCharset charset;
+  } cases[] = {
+      {"UTF-8", PrinterCharset::utf8}, {"utf8", PrinterCharset::utf8},   {"Utf-8", PrinterCharset::utf8},
+      {nullptr, PrinterCharset::cp437}, {"", PrinterCharset::cp437},     {"CP437", PrinterCharset::cp437},
+      {"latin1", PrinterCharset::cp437}, {"UTF-16", PrinterCharset::cp437},
+  };
+  for (const auto& c : cases) {
+    if (c.setting) ::setenv("RECVIEW_PRINTER_CHARSET", c.setting, 1);
+    else ::unsetenv("RECVIEW_PRINTER_CHARSET");
+    EXPECT_EQ(DevicePrinter().charset(), c.charset) << (c.setting ? c.setting : "unset");
+    EXPECT_EQ(DevicePrinter("/dev/null").charset(), PrinterCharset::cp437) << "a fixed target keeps its own";
+  }
+  ::unsetenv("RECVIEW_PRINTER_CHARSET");
+}
+
+TEST(DevicePrinter, RecviewPrintsAFileInUtf8WhenTold) {
+  HeadlessConsole h;
+  h.write_file("template.idx", "2\n");
+  h.write_file("qkbook.dat", rec::test::record_bytes("N\xa3\xa4" "ez", {"\x0c"}));
+  ::setenv("RECVIEW_PRINTER", (h.dir() / "paper").c_str(), 1);
+  ::setenv("RECVIEW_PRINTER_CHARSET", "UTF-8", 1);
+  DevicePrinter printer;
+  Console console{h.screen, h.keys, h.sound, printer, h.handover, h.files};
+  h.press(Key::plain(key::enter)).type("P").press(Key::plain(key::enter));
+  run_recview(console);
+  ::unsetenv("RECVIEW_PRINTER");
+  ::unsetenv("RECVIEW_PRINTER_CHARSET");
+  const std::string paper = h.read_file("paper");
+  EXPECT_EQ(paper.rfind("\r\n\r\nKEYWORD: N\u00FA\u00F1ez   ", 0), 0u) << paper;
+  EXPECT_NE(paper.find("\r\n\u2640" + std::string(39, ' ') + "\r\n"), std::string::npos);
+}
+
 TEST(DevicePrinter, PrinterThatCannotBeOpenedIsADeviceFault) {
   HeadlessConsole h;
   std::filesystem::create_directory(h.dir() / "a-directory");

@@ -86,6 +86,19 @@ TEST(RecordPrint, ControlBytesArePrintedAsTheyAre) {
   EXPECT_EQ(h.printer.bytes, printout(odd + std::string(20, ' '), fields));
 }
 
+TEST(RecordPrint, InUtf8EachByteIsItsCodePageCharacter) {
+  HeadlessConsole h;
+  h.printer.charset_taken = PrinterCharset::utf8;
+  const std::string accented("N\xa3\xa4" "ez Pe\xa4" "a", 10);  // "Nunez Pena" with its accents, in code page 437
+  const std::string odd("\x1b\x0c\x07\xff\0", 5);
+  start_printing(h, record_bytes(accented, {odd}), 1);
+  h.press(Key::plain(key::enter));
+  run_recview(h.console);
+  std::vector<std::string> fields(23, std::string(40, ' '));
+  fields[0] = "\u2190\u2640\u2022\u00A0 " + std::string(35, ' ');
+  EXPECT_EQ(h.printer.bytes, printout("N\u00FA\u00F1ez Pe\u00F1a" + std::string(15, ' '), fields));
+}
+
 TEST(RecordPrint, PrinterFaultsReachTheErrorBoxAndLinesAreNotSentAgain) {
   struct Case {
     int code;

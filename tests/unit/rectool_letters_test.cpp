@@ -98,6 +98,18 @@ TEST_F(RectoolLetters, PrintingSendsTheLinesInTheCodePageAndStopsBeforeWhatItCan
   EXPECT_FALSE(h.printer.opened);
 }
 
+TEST_F(RectoolLetters, PrintingInUtf8KeepsTheFormFeedAndTheRecordsGlyphs) {
+  // A record's control byte 0x0C is the glyph U+2640; the letter's form feed stays one.
+  h.write_file("QKaddr.dat", record_bytes(std::string("Caf\x82 \x0c\0x", 8)));
+  h.printer.charset_taken = PrinterCharset::utf8;
+  Outcome o = format("{{keyword}} \u00E9\r\nline 2\n\f", std::nullopt, &h.printer);
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.printer.bytes, "Caf\u00E9 \u2640 x \u00E9\r\nline 2\r\n\f\r\n");
+  h.printer.bytes.clear();
+  o = format("{{keyword}}\n\u4E2D\n", std::nullopt, &h.printer);  // refused in either set alike
+  EXPECT_EQ(o.error, "line 2 of the output cannot be printed: character 1, '\u4E2D' (U+4E2D), has no code page 437 form");
+}
+
 TEST_F(RectoolLetters, BadLettersAndLayoutsAreErrorsBeforeAnyOutput) {
   EXPECT_EQ(format("Dear {{Name}}\n").error,
             "letter.txt:1: {{Name}} is no placeholder of template 1 (Address book): use {{keyword}}, {{1}} to {{23}} or "
