@@ -86,6 +86,21 @@ class ReadOnlyDirectory {
   bool ok_ = false;
 };
 
+// How long the sort of the file takes here, run once undisturbed; 0 where it
+// did not end in the sorted file (a failure is added).
+std::chrono::microseconds undisturbed_sort(const std::string& before, const std::string& sorted) {
+  DataDir dir;
+  dir.write("template.idx", "7");
+  dir.write("qkvend.dat", before);
+  const auto start = std::chrono::steady_clock::now();
+  PtySession s(dir.path(), "recsort");
+  if (!dir.wait_for_master(30000) || dir.read("qkvend.dat") != sorted) {
+    ADD_FAILURE() << s.screen_dump();
+    return {};
+  }
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
 void expect_error_box(PtySession& s, const DataDir& dir) {
   ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
   EXPECT_EQ(s.text(19, 19, 46), "             ERROR HAS OCCURED                ") << s.screen_dump();
@@ -160,18 +175,8 @@ TEST(Recsort, KilledAtAnyMomentLeavesTheOldRecordsOrTheSortedOnes) {
   const std::string before = ref::generate(20000, ref::Keys::random_bytes, 0, 2024);
   const std::string sorted = stable_sorted(before);
 
-  // One run undisturbed, to learn how long a sort takes here.
-  std::chrono::microseconds duration{};
-  {
-    DataDir dir;
-    dir.write("template.idx", "7");
-    dir.write("qkvend.dat", before);
-    const auto start = std::chrono::steady_clock::now();
-    PtySession s(dir.path(), "recsort");
-    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen_dump();
-    duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    ASSERT_TRUE(dir.read("qkvend.dat") == sorted);
-  }
+  const auto duration = undisturbed_sort(before, sorted);
+  ASSERT_GT(duration.count(), 0);
 
   std::mt19937 rng(20240);
   // Over the whole run and a little past it, so that kills land before, in
@@ -236,17 +241,8 @@ TEST(Recsort, ARecordFileChangedAtAnyMomentByAnotherProgramNeverEndsItBySignal) 
        other, other},
   };
 
-  // One run undisturbed, to learn how long a sort takes here.
-  std::chrono::microseconds duration{};
-  {
-    DataDir dir;
-    dir.write("template.idx", "7");
-    dir.write("qkvend.dat", before);
-    const auto start = std::chrono::steady_clock::now();
-    PtySession s(dir.path(), "recsort");
-    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen_dump();
-    duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  }
+  const auto duration = undisturbed_sort(before, sorted);
+  ASSERT_GT(duration.count(), 0);
   std::mt19937 rng(7701);
   std::uniform_int_distribution<long long> delay(0, duration.count());
   for (const Change& change : changes) {
