@@ -27,12 +27,14 @@ asks for -t instead of using template 13's files as the programs do.
 
 Import reads what export writes. CSV: a header row (record, keyword and 23
 field names, which are not compared) and a row per record; JSON: an array of
-{"record", "keyword", "fields"}. The record numbers are not read: records are
-appended in file order, all or none, and a counter file present for the
-template is set to the new record count. vCard (templates 1, 7, 8 and 10):
-version 4.0 is written, 2.1, 3.0 and 4.0 are read; what a card loses on the way
-in (a property without a field, a value cut to its field) is told on standard
-error, a line each; rectool(1) gives the mapping, recmenu(5) the files.
+{"record", "keyword", "fields": {"Caption": text, ...}}. The record numbers
+are not read: records are appended in file order, all or none, and a counter
+file present for the template is set to the new record count. vCard
+(templates 1, 7, 8 and 10): version 4.0 is written, each card with a UID made
+from the template and the keyword; 2.1, 3.0 and 4.0 are read, a directory of
+cards (a vdir) too; what a card loses on the way in (a property without a
+field, a value cut to its field) is told on standard error, a line each;
+rectool(1) gives the mapping, recmenu(5) the files.
 
 Deleted records: delete N moves record N to the template's .del file (the
 record file's name with .del for .dat), deleted lists that file, undelete N
@@ -44,7 +46,8 @@ writes in the data directory, saying so on standard error; with --no-wait
 they give up at once instead, with exit status 3. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
-1 find matched nothing, check found a problem, import refused its input
+1 find matched nothing, a --match selected nothing (export, format, labels:
+nothing written), check found a problem, import refused its input
 (the file, line and field told on standard error, nothing changed) or format
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
@@ -138,10 +141,14 @@ int run_command_line(int argc, char** argv) {
   const char* deleted_help = "the template's deleted records (its .del file) in place of its record file";
   export_command->add_flag("--deleted", deleted, deleted_help);
 
-  std::string input_path;
-  auto* import_command = app.add_subcommand("import", "append the records of a CSV, JSON or vCard file (all or none)");
-  import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else csv)")->check(format_choice);
-  import_command->add_option("FILE", input_path, "the file to read (- for standard input)")->required();
+  std::vector<std::string> input_paths;
+  auto* import_command = app.add_subcommand("import", "append the records of CSV, JSON or vCard files and vdirs (all or none)");
+  import_command->add_option("--format", format_name, "csv, json or vcard (default: by the file's extension, else by its first characters, else csv)")->check(format_choice);
+  import_command->add_option("FILE", input_paths, "the files to read (- for standard input; a directory is read as a vdir, its .vcf files)")->required();
+  std::string unmappable = "refuse";
+  import_command->add_option("--unmappable", unmappable, "a character code page 437 lacks: refuse the input, or replace it by its nearest plain form (each told)")
+      ->check(CLI::IsMember({"refuse", "replace"}))
+      ->capture_default_str();
   import_command->add_flag("--deleted", deleted, deleted_help);
 
   std::string text;
@@ -211,7 +218,8 @@ int run_command_line(int argc, char** argv) {
   try {
     const std::string output = callers_path(out_path);
     const std::string vdir = callers_path(vdir_path);
-    const std::string input = callers_path(input_path);
+    std::vector<rec::tool::ImportSource> inputs;
+    for (const std::string& path : input_paths) inputs.push_back({callers_path(path), path});
     const std::string letter = callers_path(letter_path);
     if (::chdir(directory.c_str()) < 0)
       rec::fail_errno(errno, "cannot use the data directory " + directory);
@@ -219,7 +227,8 @@ int run_command_line(int argc, char** argv) {
     if (*export_command) return rec::tool::run_export(files, chosen, format, output, streams, match, deleted, vdir);
     if (*format_command) return rec::tool::run_format(files, chosen, letter, letter_path, match, printer, streams);
     if (*labels_command) return rec::tool::run_labels(files, chosen, layout, match, printer, streams);
-    if (*import_command) return rec::tool::run_import(files, chosen, format, input, input_path, streams, deleted);
+    if (*import_command) return rec::tool::run_import(files, chosen, format, inputs, streams, deleted,
+                                   unmappable == "replace" ? rec::tool::Unmappable::replace : rec::tool::Unmappable::refuse);
     if (*deleted_command) return rec::tool::run_deleted(files, chosen, streams);
     if (*delete_command) return rec::tool::run_delete(files, chosen, record_number, streams);
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);

@@ -1,6 +1,10 @@
 #include "rectool/commands/importer.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,43 +19,66 @@
 #include "storage/scratch_file.hpp"
 
 namespace rec::tool {
-namespace {
 
 // Turns each input record into its 945 bytes, behind the ones before it,
 // in pieces of a fixed size: a growing string would copy all of them at
 // every doubling and hold up to twice what it needs.
 class RecordBuilder final : public RecordSink {
  public:
-  RecordBuilder(const Template& t, const std::string& input_name) : template_(t), input_(input_name) {}
+  RecordBuilder(const Template& t, Unmappable unmappable) : template_(t), unmappable_(unmappable) {}
   static constexpr long kPieceRecords = 1024;
   std::vector<std::string> pieces;
   long count = 0;
+  std::string notices;
+  std::string input;  // the name of the file being read
 
   void take(const InputRecord& record) override {
     if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
     std::string& bytes = pieces.back();
+    notes_ = record.notes;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const size_t before = bytes.size();
       const auto s = static_cast<size_t>(slot);
       const SourcePlace at = record.places[s];
-      if (!append_cp437(bytes, record.texts[s], problem_)) refuse(at, slot, problem_);
+      replaced_.clear();
+      const bool done = unmappable_ == Unmappable::replace
+                            ? append_cp437_replacing(bytes, record.texts[s], problem_, replaced_)
+                            : append_cp437(bytes, record.texts[s], problem_);
+      if (!done) refuse(at, slot, problem_);
+      for (const Replacement& r : replaced_)
+        note(at, slot, "character " + std::to_string(r.character) + ", '" + r.from + "', replaced by '" + r.to + "'");
       const size_t length = bytes.size() - before;
       const auto width = static_cast<size_t>(Record::slot_width(slot));
-      if (length > width)
+      if (length > width && !replaced_.empty()) {
+        // Longer only for its replacements: cut, as a long vCard value is.
+        note(at, slot, "cut to " + std::to_string(width) + " characters; " + std::to_string(length - width) + " left out");
+        bytes.resize(before + width);
+      } else if (length > width) {
         refuse(at, slot, std::to_string(length) + " characters, but it holds at most " + std::to_string(width));
-      bytes.append(width - length, ' ');
+      }
+      bytes.append(before + width - bytes.size(), ' ');
     }
+    // In line order, as the file is read.
+    std::stable_sort(notes_.begin(), notes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& note : notes_) notices += note.second;
     ++count;
   }
 
  private:
   [[noreturn]] void refuse(SourcePlace at, int slot, const std::string& what) {
-    throw ImportError(input_, at, slot_description(template_, slot) + ": " + what);
+    throw ImportError(input, at, slot_description(template_, slot) + ": " + what);
+  }
+  void note(SourcePlace at, int slot, const std::string& what) {
+    notes_.emplace_back(at.line, input + ":" + std::to_string(at.line) + ": " + slot_description(template_, slot) + ": " + what + "\n");
   }
   const Template& template_;
-  const std::string& input_;
+  Unmappable unmappable_;
   std::string problem_;
+  std::vector<Replacement> replaced_;
+  std::vector<std::pair<long, std::string>> notes_;
 };
+
+namespace {
 
 // Writes the old records and the new ones to a scratch file, which then
 // takes the record file's place: a crash leaves one or the other, whole.
@@ -88,13 +115,27 @@ void refuse_past_largest(const std::string& record_file, long before, long added
 
 }  // namespace
 
-ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
-  RecordBuilder builder(t, input_name);
+ImportReader::ImportReader(const Template& t, Unmappable unmappable)
+    : template_(t), builder_(std::make_unique<RecordBuilder>(t, unmappable)) {}
+ImportReader::~ImportReader() = default;
+
+void ImportReader::read(DataFormat format, ImportInput& input, const std::string& input_name) {
+  builder_->input = input_name;
+  format_info(format).read(input, input_name, template_, *builder_);
+}
+
+ImportedRecords ImportReader::finish() {
   ImportedRecords records;
-  format_info(format).read(input, input_name, t, builder, records.notices);
-  records.pieces = std::move(builder.pieces);
-  records.count = builder.count;
+  records.pieces = std::move(builder_->pieces);
+  records.count = builder_->count;
+  records.notices = std::move(builder_->notices);
   return records;
+}
+
+ImportedRecords read_import(const Template& t, DataFormat format, ImportInput& input, const std::string& input_name) {
+  ImportReader reader(t);
+  reader.read(format, input, input_name);
+  return reader.finish();
 }
 
 ImportOutcome import_records(FileSystem& files, const Template& t, DataFormat format, std::string_view text,
@@ -142,15 +183,51 @@ ImportOutcome append_imported(FileSystem& files, const Template& t, const Import
   return outcome;
 }
 
+namespace {
+
+bool is_directory(FileSystem& files, const std::string& path) {
+  struct stat st {};
+  return path != "-" && files.path_status(path, st, true) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The cards of a vdir, a file each: the names ending in .vcf, in name
+// order, hidden ones (a syncing program's own) left out.
+std::vector<std::string> cards_of(FileSystem& files, const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  if (files.list(dir, names) < 0) fail_errno(errno, "cannot read the directory " + name);
+  std::erase_if(names, [](const std::string& n) {
+    return n.starts_with(".") || n.size() < 5 || !same_name_ignoring_case(n.substr(n.size() - 4), ".vcf");
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
 int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
                const std::string& input_path, const std::string& input_name, Streams streams, bool deleted) {
+  return run_import(files, template_number, format, {{input_path, input_name}}, streams, deleted);
+}
+
+int run_import(FileSystem& files, std::optional<int> template_number, std::optional<DataFormat> format,
+               const std::vector<ImportSource>& inputs, Streams streams, bool deleted, Unmappable unmappable) {
   const Template& t = records_of(files, template_number, deleted);
-  const DataFormat chosen = format_for(t, input_path, format);
   // Read and checked whole before the lock, which a slow input would hold.
-  const ImportedRecords records = [&] {
-    ImportInput input(files, input_path, input_name);
-    return read_import(t, chosen, input, input_name);
-  }();
+  ImportReader reader(t, unmappable);
+  for (const ImportSource& source : inputs) {
+    if (is_directory(files, source.path)) {
+      const DataFormat chosen = format_for(t, ".vcf", format ? format : DataFormat::vcard);
+      for (const std::string& card : cards_of(files, source.path, source.name)) {
+        ImportInput input(files, source.path + "/" + card, source.name + "/" + card);
+        reader.read(chosen, input, source.name + "/" + card);
+      }
+      continue;
+    }
+    ImportInput input(files, source.path, source.name);
+    input.more(0);  // its first bytes tell the format where its name does not
+    reader.read(format_for(t, source.path, format, input.held()), input, source.name);
+  }
+  const ImportedRecords records = reader.finish();
   // From the reading of the record file to the counter's write.
   const DataLock lock = take_tool_lock(files, streams);
   const ImportOutcome done = append_imported(files, t, records);

@@ -121,9 +121,14 @@ int run_labels(FileSystem& files, std::optional<int> template_number, const Labe
   LabelSheet sheet(layout, label_lines(t, layout));
   require_record_file(files, t);
   RecordReader source(files, record_file_of(files, t));
+  long chosen = 0;
   source.for_each_record([&](long, const unsigned char* bytes) {
-    if (selected(bytes)) sheet.add(bytes);
+    if (!selected(bytes)) return;
+    sheet.add(bytes);
+    ++chosen;
   });
+  // As find: a --match that selects nothing is an answer, not a letter.
+  if (match && chosen == 0) return 1;
   deliver(sheet.finish(), {streams.out, printer});
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
   return 0;

@@ -75,10 +75,15 @@ int run_format(FileSystem& files, std::optional<int> template_number, const std:
   const MergeTemplate letter(t, read_import_file(files, template_path, template_name), template_name);
   require_record_file(files, t);
   RecordReader source(files, record_file_of(files, t));
+  long chosen = 0;
   std::string text;
   source.for_each_record([&](long, const unsigned char* bytes) {
-    if (selected(bytes)) letter.fill(text, bytes);
+    if (!selected(bytes)) return;
+    letter.fill(text, bytes);
+    ++chosen;
   });
+  // As find: a --match that selects nothing is an answer, not a letter.
+  if (match && chosen == 0) return 1;
   deliver(text, {streams.out, printer});
   if (const std::string notice = trailing_piece_notice(source); !notice.empty()) streams.notices.write(notice);
   return 0;

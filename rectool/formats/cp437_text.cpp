@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "record/cp437.hpp"
+#include "rectool/formats/plain_form.hpp"
 
 namespace rec::tool {
 namespace {
@@ -67,10 +68,50 @@ void append_utf8(std::string& out, std::string_view bytes) {
   }
 }
 
-bool append_cp437(std::string& out, std::string_view utf8, std::string& problem) {
+namespace {
+
+// One character of UTF-8 at p: its code and length, or length 0 where the
+// bytes are not UTF-8 (overlong forms and surrogates included).
+struct Decoded {
+  char32_t code = 0;
+  int length = 0;
+};
+Decoded decode(const unsigned char* p, const unsigned char* end) {
+  const unsigned char lead = *p;
+  char32_t c;
+  int more;
+  if (lead < 0x80) c = lead, more = 0;
+  else if ((lead & 0xE0) == 0xC0) c = lead & 0x1F, more = 1;
+  else if ((lead & 0xF0) == 0xE0) c = lead & 0x0F, more = 2;
+  else if ((lead & 0xF8) == 0xF0) c = lead & 0x07, more = 3;
+  else return {};
+  if (end - p <= more) return {};
+  for (int i = 1; i <= more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return {};
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
+  return {c, more + 1};
+}
+
+short byte_of(char32_t c) { return c <= kHighestGlyph ? bytes_of()[c] : -1; }
+
+// The code page 437 bytes of text, "?" for each character without a form.
+void append_or_mark(std::string& out, std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
-  const auto& table = bytes_of();
+  while (p < end) {
+    const Decoded d = decode(p, end);
+    const short byte = d.length > 0 ? byte_of(d.code) : -1;
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    p += d.length > 0 ? d.length : 1;
+  }
+}
+
+bool append_cp437(std::string& out, std::string_view utf8, std::string& problem, std::vector<Replacement>* replaced) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
   long character = 0;
   while (p < end) {
     // Printable ASCII is the same byte in both; the rest goes through the table.
@@ -82,36 +123,50 @@ bool append_cp437(std::string& out, std::string_view utf8, std::string& problem)
       continue;
     }
     ++character;
-    const unsigned char lead = *p;
-    char32_t c;
-    int more;
-    if (lead < 0x80) c = lead, more = 0;
-    else if ((lead & 0xE0) == 0xC0) c = lead & 0x1F, more = 1;
-    else if ((lead & 0xF0) == 0xE0) c = lead & 0x0F, more = 2;
-    else if ((lead & 0xF8) == 0xF0) c = lead & 0x07, more = 3;
-    else more = -1, c = 0;
-    bool valid = more >= 0 && end - p > more;
-    for (int i = 1; valid && i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) valid = false;
-      else c = (c << 6) | (p[i] & 0x3F);
-    }
-    // Overlong forms and surrogates are not UTF-8.
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) valid = false;
-    if (!valid) {
+    Decoded d = decode(p, end);
+    if (d.length == 0) {
       problem = "character " + std::to_string(character) + " is not valid UTF-8";
       return false;
     }
-    const short byte = c <= kHighestGlyph ? table[c] : -1;
-    if (byte < 0) {
-      problem = "character " + std::to_string(character) + ", " + name_of(c) + ", has no code page 437 form";
+    const short byte = byte_of(d.code);
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+      p += d.length;
+      continue;
+    }
+    if (!replaced) {
+      problem = "character " + std::to_string(character) + ", " + name_of(d.code) + ", has no code page 437 form";
       return false;
     }
-    out += static_cast<char>(byte);
-    p += more + 1;
+    // The whole run without a form at once: a script reads better spelled
+    // a word at a time than a letter at a time.
+    const auto* from = p;
+    const long first = character;
+    for (p += d.length; p < end; p += d.length, ++character) {
+      d = decode(p, end);
+      if (d.length == 0 || byte_of(d.code) >= 0) break;
+    }
+    const std::string_view gone(reinterpret_cast<const char*>(from), static_cast<size_t>(p - from));
+    const size_t before = out.size();
+    append_or_mark(out, nearest_plain(gone));
+    Replacement& r = replaced->emplace_back(Replacement{first, std::string(gone), {}});
+    append_utf8(r.to, std::string_view(out).substr(before));
   }
   return true;
 }
+
+}  // namespace
+
+bool append_cp437(std::string& out, std::string_view utf8, std::string& problem) {
+  return append_cp437(out, utf8, problem, nullptr);
+}
+
+bool append_cp437_replacing(std::string& out, std::string_view utf8, std::string& problem,
+                            std::vector<Replacement>& replaced) {
+  return append_cp437(out, utf8, problem, &replaced);
+}
+
+bool has_cp437_form(char32_t c) { return c == 0 || byte_of(c) >= 0; }
 
 size_t prefix_bytes(std::string_view utf8, long n) {
   size_t i = 0;

@@ -2,6 +2,7 @@
 
 #include "rectool/formats/column_names.hpp"
 #include "rectool/formats/cp437_text.hpp"
+#include "rectool/formats/vcard_mapping.hpp"
 #include "record/record.hpp"
 
 namespace rec::tool {
@@ -121,25 +122,98 @@ bool CsvReader::read_row(std::vector<std::string>& cells, std::vector<long>& lin
   return true;
 }
 
-void read_csv(ImportInput& input, const std::string& file_name, RecordSink& sink) {
+namespace {
+
+// Where text is not UTF-8: the offset of its first bad byte, or npos.
+size_t bad_utf8_at(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return i;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+// The lines of a cell (ended by CR LF, LF or a lone CR), the empty ones at
+// its end left off.
+std::vector<std::string> lines_of(const std::string& cell) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '\r' || cell[i] == '\n') {
+      if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += cell[i];
+    }
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+void read_csv(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink) {
   constexpr size_t kColumns = kSlotCount + 1;
   CsvReader reader(input, file_name);
   std::vector<std::string> cells;
   std::vector<long> lines;
   if (!reader.next(cells, lines)) return;
-  if (cells.size() != kColumns || cells[0] != "record" || cells[1] != "keyword")
-    throw ImportError(file_name, {lines[0], 0},
-                      "the first row must be the header: record, keyword and the 23 field names (as export writes it)");
+  if (cells.size() != kColumns || cells[0] != "record" || cells[1] != "keyword") {
+    std::string what = "the first row must be the header: record, keyword and the 23 field names (as export writes it)";
+    if (cells.size() == 1 && cells[0].starts_with("record;keyword;"))
+      what += "; this one is separated by semicolons, as a spreadsheet writes CSV where the comma is the decimal mark: "
+              "save it with commas";
+    throw ImportError(file_name, {lines[0], 0}, what);
+  }
   InputRecord record;
   while (reader.next(cells, lines)) {
-    if (cells.size() != kColumns)
+    if (cells.size() > kColumns)
       throw ImportError(file_name, {lines[0], 0},
                         std::to_string(cells.size()) + " columns, but a row holds " + std::to_string(kColumns) +
                             ": record, keyword and 23 fields");
+    // A spreadsheet leaves off the empty cells at a row's end.
+    lines.resize(kColumns, lines.back());
+    cells.resize(kColumns);
+    for (size_t c = 1; c < kColumns; ++c)
+      if (const size_t bad = bad_utf8_at(cells[c]); bad != std::string_view::npos)
+        throw ImportError(file_name, {lines[c], 0},
+                          slot_description(t, static_cast<int>(c) - 1) + ": character " +
+                              std::to_string(count_characters(std::string_view(cells[c]).substr(0, bad)) + 1) +
+                              " is not valid UTF-8; the file is probably in a spreadsheet's own character set "
+                              "(Windows-1252 or Latin-1): save it as CSV UTF-8");
     record.place = {lines[0], 0};
     for (int slot = 0; slot < kSlotCount; ++slot) {
       record.texts[static_cast<size_t>(slot)].swap(cells[static_cast<size_t>(slot) + 1]);
       record.places[static_cast<size_t>(slot)] = {lines[static_cast<size_t>(slot) + 1], 0};
+    }
+    // A cell of several lines, as a spreadsheet keeps a note, takes the
+    // blank-label fields beneath its own.
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      std::string& text = record.texts[static_cast<size_t>(slot)];
+      if (text.find_first_of("\r\n") == std::string::npos) continue;
+      const std::vector<std::string> parts = lines_of(text);
+      const int span = slot == 0 ? 1 : vcard_span(t, slot);
+      int room = 1;
+      while (room < span && record.texts[static_cast<size_t>(slot + room)].empty()) ++room;
+      if (parts.size() > static_cast<size_t>(room)) {
+        const SourcePlace at = record.places[static_cast<size_t>(slot)];
+        throw ImportError(file_name, at,
+                          slot_description(t, slot) + ": a cell of " + std::to_string(parts.size()) + " lines, but " +
+                              (room == 1 ? std::string("the field has no empty blank-label field beneath it")
+                                         : "it and the empty blank-label fields beneath it hold " + std::to_string(room)));
+      }
+      for (size_t k = 0; k < parts.size(); ++k) {
+        record.texts[static_cast<size_t>(slot) + k] = parts[k];
+        record.places[static_cast<size_t>(slot) + k] = record.places[static_cast<size_t>(slot)];
+      }
+      slot += static_cast<int>(parts.size()) - 1;
     }
     sink.take(record);
   }

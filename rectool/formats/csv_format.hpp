@@ -44,7 +44,10 @@ class CsvReader {
 // Reads a whole CSV import file: the header row (25 columns beginning with
 // "record" and "keyword"; the labels are not compared, so records may move
 // between templates), then one record a row. The record column is not read:
-// imported records are appended in file order.
-void read_csv(ImportInput& input, const std::string& file_name, RecordSink& sink);
+// imported records are appended in file order. A row whose last empty
+// cells are left off has them blank; a cell of several lines in a field of
+// t with blank-label fields beneath it is spread over them, a line each,
+// where their own cells are empty.
+void read_csv(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink);
 
 }  // namespace rec::tool

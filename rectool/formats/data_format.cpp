@@ -14,37 +14,44 @@ namespace {
 
 constexpr std::array<std::string_view, 1> kCsvEndings{".csv"};
 constexpr std::array<std::string_view, 1> kJsonEndings{".json"};
-constexpr std::array<std::string_view, 1> kVcardEndings{".vcf"};
+constexpr std::array<std::string_view, 2> kVcardEndings{".vcf", ".vcard"};
 
 void nothing(std::string&, long) {}
 
 // CSV first: a name that ends in no format's extension is CSV.
 const std::array<FormatInfo, 3> kFormats{{
     {DataFormat::csv, "csv", kCsvEndings,
-     [](ImportInput& in, const std::string& name, const Template&, RecordSink& sink, std::string&) {
-       read_csv(in, name, sink);
-     },
+     read_csv,
      [](std::string& out, const Template& t) { out += csv_header(t); },
      [](std::string& out, const Template&, long n, const unsigned char* bytes, long, std::string_view) {
        append_csv_row(out, n, bytes);
      },
-     nothing, false, false},
+     nothing, false, false, "U+0000, at which some programs cut the cell"},
     {DataFormat::json, "json", kJsonEndings,
-     [](ImportInput& in, const std::string& name, const Template&, RecordSink& sink, std::string&) {
-       read_json(in, name, sink);
-     },
+     read_json,
      [](std::string& out, const Template&) { out += '['; },
-     [](std::string& out, const Template&, long n, const unsigned char* bytes, long before, std::string_view) {
+     [](std::string& out, const Template& t, long n, const unsigned char* bytes, long before, std::string_view) {
        out += before == 0 ? "\n" : ",\n";
-       append_json_record(out, n, bytes);
+       append_json_record(out, t, n, bytes);
      },
-     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false, false},
+     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false, false, nullptr},
     {DataFormat::vcard, "vcard", kVcardEndings, read_vcard, [](std::string&, const Template&) {},
      [](std::string& out, const Template& t, long, const unsigned char* bytes, long, std::string_view uid) {
        append_vcard(out, t, bytes, uid);
      },
-     nothing, true, true},
+     nothing, true, true, "a blank, as the screens show it"},
 }};
+
+std::optional<DataFormat> format_by_name(const std::string& path) {
+  auto ends_in = [&](std::string_view extension) {
+    return path.size() >= extension.size() &&
+           same_name_ignoring_case(path.substr(path.size() - extension.size()), std::string(extension));
+  };
+  for (const FormatInfo& f : kFormats)
+    for (std::string_view extension : f.extensions)
+      if (ends_in(extension)) return f.format;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -68,14 +75,22 @@ std::optional<DataFormat> format_named(std::string_view name) {
 
 DataFormat format_for(const std::string& path, std::optional<DataFormat> given) {
   if (given) return *given;
-  auto ends_in = [&](std::string_view extension) {
-    return path.size() >= extension.size() &&
-           same_name_ignoring_case(path.substr(path.size() - extension.size()), std::string(extension));
-  };
-  for (const FormatInfo& f : kFormats)
-    for (std::string_view extension : f.extensions)
-      if (ends_in(extension)) return f.format;
-  return DataFormat::csv;
+  return format_by_name(path).value_or(DataFormat::csv);
+}
+
+DataFormat format_for(const Template& t, const std::string& path, std::optional<DataFormat> given,
+                      std::string_view start) {
+  if (!given) given = format_by_name(path);
+  if (!given) {
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+    while (!start.empty() && (start[0] == ' ' || start[0] == '\t' || start[0] == '\r' || start[0] == '\n'))
+      start.remove_prefix(1);
+    std::string head(start.substr(0, 11));
+    for (char& c : head) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (head == "BEGIN:VCARD") given = DataFormat::vcard;
+    else if (start.starts_with("{") || start.starts_with("[")) given = DataFormat::json;
+  }
+  return format_for(t, path, given);
 }
 
 DataFormat format_for(const Template& t, const std::string& path, std::optional<DataFormat> given) {

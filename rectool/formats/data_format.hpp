@@ -19,10 +19,8 @@ struct FormatInfo {
   DataFormat format;
   std::string_view name;
   std::span<const std::string_view> extensions;  // chosen by the file's name ending in one of these
-  // Each record of the input handed to sink; what a card loses on the way
-  // in is told in notices, a line each.
-  void (*read)(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink,
-               std::string& notices);
+  // Each record of the input handed to sink.
+  void (*read)(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink);
   // Written around and for each record; before is how many were written
   // ahead of this one.
   void (*begin)(std::string& out, const Template& t);
@@ -32,6 +30,9 @@ struct FormatInfo {
   void (*end)(std::string& out, long written);
   bool needs_mapping;  // only for a template with a vCard mapping
   bool names_cards;    // each record carries a UID (CardUids)
+  // How a zero byte inside a text is written, for the notice that says so;
+  // null where it is written as itself.
+  const char* zero_byte_as;
 };
 
 const FormatInfo& format_info(DataFormat format);
@@ -43,5 +44,10 @@ std::optional<DataFormat> format_named(std::string_view name);
 DataFormat format_for(const std::string& path, std::optional<DataFormat> given);
 // The same for records of t, refused when t cannot be written or read in it.
 DataFormat format_for(const Template& t, const std::string& path, std::optional<DataFormat> given);
+// For an input that begins with start: the format given, else by the
+// extension (".vcard" too), else by its first characters ("BEGIN:VCARD" is
+// vCard, "{" or "[" JSON), else CSV.
+DataFormat format_for(const Template& t, const std::string& path, std::optional<DataFormat> given,
+                      std::string_view start);
 
 }  // namespace rec::tool

@@ -3,6 +3,8 @@
 // then fields 1 to 23) and where in the file each one begins.
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "record/error.hpp"
 #include "record/record.hpp"
@@ -18,6 +20,9 @@ struct InputRecord {
   SourcePlace place;  // where the record begins
   std::array<std::string, kSlotCount> texts;
   std::array<SourcePlace, kSlotCount> places;
+  // What the reader left out or changed on the way in, a message line each
+  // with the line of the file it concerns.
+  std::vector<std::pair<long, std::string>> notes;
 };
 
 // Receives the records of an import file one by one, in file order.

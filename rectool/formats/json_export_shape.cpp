@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "rectool/formats/json_format.hpp"
+
 namespace rec::tool {
 namespace {
 
@@ -11,7 +13,7 @@ struct OtherShape {};
 
 class ExportShape {
  public:
-  explicit ExportShape(ImportInput& input) : in_(input) {}
+  ExportShape(ImportInput& input, const Template& t) : in_(input), keys_(json_field_keys(t)) {}
 
   bool read(RecordSink& sink, long& delivered) {
     long unused_line = 0;
@@ -90,12 +92,15 @@ class ExportShape {
     record_.places[0] = string(record_.texts[0]);
     expect(',');
     expect_key("\"fields\"");
-    expect('[');
+    blanks();
+    const bool named = byte(in_.at) == '{';
+    expect(named ? '{' : '[');
     for (size_t k = 1; k < record_.texts.size(); ++k) {
       if (k > 1) expect(',');
+      if (named) expect_key(keys_[k]);
       record_.places[k] = string(record_.texts[k]);
     }
-    expect(']');
+    expect(named ? '}' : ']');
     expect('}');
     blanks();
     const int after = byte(in_.at);
@@ -203,14 +208,15 @@ class ExportShape {
   }
 
   HeldText in_;
+  const std::array<std::string, kSlotCount>& keys_;
   Place place_;
   InputRecord record_;
 };
 
 }  // namespace
 
-bool read_export_shaped_json(ImportInput& input, RecordSink& sink, long& delivered) {
-  return ExportShape(input).read(sink, delivered);
+bool read_export_shaped_json(ImportInput& input, const Template& t, RecordSink& sink, long& delivered) {
+  return ExportShape(input, t).read(sink, delivered);
 }
 
 }  // namespace rec::tool

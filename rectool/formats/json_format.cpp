@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
+#include "rectool/formats/column_names.hpp"
 #include "rectool/formats/cp437_text.hpp"
 #include "rectool/formats/json_export_shape.hpp"
 
@@ -47,19 +49,45 @@ void append_json_string(std::string& out, const unsigned char* bytes, int width)
   out += '"';
 }
 
+// The width of a slot's text without its padding: trailing blanks only, as
+// a zero byte is text that must come back.
+int unpadded(const unsigned char* bytes, int width) {
+  while (width > 0 && bytes[width - 1] == ' ') --width;
+  return width;
+}
+
 }  // namespace
 
-void append_json_record(std::string& out, long number, const unsigned char* bytes) {
+const std::array<std::string, kSlotCount>& json_field_keys(const Template& t) {
+  // Asked for every record: made once per template.
+  static const auto keys = [] {
+    std::array<std::array<std::string, kSlotCount>, 14> all{};
+    for (int number = 1; number <= 13; ++number)
+      for (int k = 1; k < kSlotCount; ++k) {
+        std::string& key = all[static_cast<size_t>(number)][static_cast<size_t>(k)];
+        const std::string name = column_name(*find_template(number), k);
+        append_json_string(key, reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+      }
+    return all;
+  }();
+  return keys[static_cast<size_t>(t.number >= 1 && t.number <= 13 ? t.number : 13)];
+}
+
+void append_json_record(std::string& out, const Template& t, long number, const unsigned char* bytes) {
+  const auto& keys = json_field_keys(t);
   out += "{\"record\":";
   out += std::to_string(number);
   out += ",\"keyword\":";
-  append_json_string(out, bytes, kKeywordWidth);
-  out += ",\"fields\":[";
+  append_json_string(out, bytes, unpadded(bytes, kKeywordWidth));
+  out += ",\"fields\":{";
   for (int k = 1; k <= kFieldCount; ++k) {
     if (k > 1) out += ',';
-    append_json_string(out, bytes + Record::slot_offset(k), kFieldWidth);
+    out += keys[static_cast<size_t>(k)];
+    out += ':';
+    const unsigned char* field = bytes + Record::slot_offset(k);
+    append_json_string(out, field, unpadded(field, kFieldWidth));
   }
-  out += "]}";
+  out += "}}";
 }
 
 namespace {
@@ -136,8 +164,10 @@ using Json = nlohmann::json;
 class RecordEvents final : public nlohmann::json_sax<Json> {
  public:
   // The first skip records are read and checked, not handed on.
-  RecordEvents(JsonCursor& cursor, const std::string& file, RecordSink& sink, long skip)
-      : cursor_(cursor), file_(file), sink_(sink), skip_(skip) {}
+  RecordEvents(JsonCursor& cursor, const std::string& file, const Template& t, RecordSink& sink, long skip)
+      : cursor_(cursor), file_(file), template_(t), sink_(sink), skip_(skip) {
+    for (int k = 1; k <= kFieldCount; ++k) slots_.emplace(column_name(t, k), k);
+  }
 
   bool null() override { return scalar("null"); }
   bool boolean(bool) override { return scalar("true or false"); }
@@ -152,6 +182,10 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
       record_.texts[0].swap(value);  // the parser keeps a buffer that has room, rather than a new one
       record_.places[0] = at;
       state_ = State::record;
+    } else if (state_ == State::field_value) {
+      record_.texts[static_cast<size_t>(field_)].swap(value);
+      record_.places[static_cast<size_t>(field_)] = at;
+      state_ = State::field_names;
     } else if (state_ == State::fields) {
       ++fields_;
       if (fields_ > kFieldCount) refuse(at, "more than " + std::to_string(kFieldCount) + " fields; a record holds 23");
@@ -165,6 +199,13 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
   bool start_object(std::size_t) override {
     const SourcePlace at = value_start();
+    if (state_ == State::fields_start) {
+      // A field left out is blank.
+      for (int k = 1; k <= kFieldCount; ++k) record_.texts[static_cast<size_t>(k)].clear(), record_.places[static_cast<size_t>(k)] = at;
+      named_.fill(false);
+      state_ = State::field_names;
+      return done();
+    }
     if (state_ != State::records) unexpected(at, "an object");
     state_ = State::record;
     record_.place = at;
@@ -174,6 +215,17 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     const SourcePlace at = value_start();
+    if (state_ == State::field_names) {
+      const auto slot = slots_.find(name);
+      if (slot == slots_.end())
+        refuse(at, "unknown field \"" + name + "\"; the fields of template " + std::to_string(template_.number) +
+                       " are named as its CSV header names them");
+      if (named_[static_cast<size_t>(slot->second)]) refuse(at, "field \"" + name + "\" appears twice in one record");
+      named_[static_cast<size_t>(slot->second)] = true;
+      field_ = slot->second;
+      state_ = State::field_value;
+      return done();
+    }
     bool* seen = name == "record" ? &seen_record_ : name == "keyword" ? &seen_keyword_ : name == "fields" ? &seen_fields_ : nullptr;
     if (!seen) refuse(at, "unknown key \"" + name + "\"; a record has \"record\", \"keyword\" and \"fields\"");
     if (*seen) refuse(at, "\"" + name + "\" appears twice in one record");
@@ -184,6 +236,10 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
   bool end_object() override {
     value_start();
+    if (state_ == State::field_names) {
+      state_ = State::record;
+      return done();
+    }
     if (!seen_keyword_) refuse(record_.place, "the record has no \"keyword\"");
     if (!seen_fields_) refuse(record_.place, "the record has no \"fields\"");
     if (skip_ > 0) --skip_;
@@ -223,7 +279,7 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class State { top, records, record, number, keyword, fields_start, fields, finished };
+  enum class State { top, records, record, number, keyword, fields_start, fields, field_names, field_value, finished };
 
   bool number() {
     const SourcePlace at = value_start();
@@ -246,7 +302,9 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
       case State::keyword:
         refuse(at, "keyword: " + found + " where a string should be");
       case State::fields_start:
-        refuse(at, "\"fields\": " + found + " where an array of 23 strings should be");
+        refuse(at, "\"fields\": " + found + " where an object of fields or an array of 23 strings should be");
+      case State::field_value:
+        refuse(at, "field \"" + column_name(template_, field_) + "\": " + found + " where a string should be");
       case State::fields:
         refuse(at, "field " + std::to_string(fields_ + 1) + ": " + found + " where a string should be");
       default:
@@ -306,8 +364,12 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
   JsonCursor& cursor_;
   const std::string& file_;
+  const Template& template_;
   RecordSink& sink_;
   long skip_;
+  std::unordered_map<std::string, int> slots_;  // field names to their numbers
+  std::array<bool, kSlotCount> named_{};
+  int field_ = 0;
   size_t last_end_ = 0;
   Counted counted_, anchor_;
 
@@ -320,12 +382,12 @@ class RecordEvents final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-void read_json(ImportInput& input, const std::string& file_name, RecordSink& sink) {
+void read_json(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink) {
   // What export writes is read without the library; anything else is read
   // again from the start by the library, which alone tells its faults.
   long delivered = 0;
   if (input.rewindable()) {
-    if (read_export_shaped_json(input, sink, delivered)) return;
+    if (read_export_shaped_json(input, t, sink, delivered)) return;
     input.rewind();
   }
   while (input.held().size() < 3 && input.more(0)) {
@@ -338,7 +400,7 @@ void read_json(ImportInput& input, const std::string& file_name, RecordSink& sin
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
   }
   JsonCursor cursor(input);
-  RecordEvents events(cursor, file_name, sink, delivered);
+  RecordEvents events(cursor, file_name, t, sink, delivered);
   Json::sax_parse(JsonChars(&cursor), JsonChars(), &events);
 }
 

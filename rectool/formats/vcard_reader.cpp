@@ -72,8 +72,7 @@ bool belongs(const VcardEntry& e, const ContentLine& p) {
 
 class CardReader {
  public:
-  CardReader(const std::string& file, const Template& t, std::string& notices)
-      : file_(file), template_(t), entries_(vcard_entries(t)), notices_(notices) {}
+  CardReader(const std::string& file, const Template& t) : file_(file), template_(t), entries_(vcard_entries(t)) {}
 
   void begin(long line, long number) {
     // Emptied rather than replaced: the texts keep their room from card to card.
@@ -84,6 +83,8 @@ class CardReader {
     keyword_given_ = false;
     full_name_.clear();
     number_ = number;
+    held_count_ = 0;
+    record_.notes.clear();
   }
 
   void take(const ContentLine& p) {
@@ -102,32 +103,38 @@ class CardReader {
       return;
     }
     if (p.name == "N"sv) return take_name(p);
-    const VcardEntry* chosen = nullptr;
-    size_t chosen_index = 0;
-    int best = -1;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const VcardEntry& e = entries_[i];
-      // The first letter first: most properties are not most entries'.
-      if (p.name[0] != e.property[0] || p.name != e.property || !belongs(e, p)) continue;
-      // Only a note takes a second value, behind the first.
-      if (used_[i] > 0 && (p.name != "NOTE"sv || used_[i] >= vcard_span(template_, e.field))) continue;
-      if (p.field == e.field) {  // where it came from: no better place
-        chosen = &e, chosen_index = i;
-        break;
-      }
-      int score = 0;
-      for_each_type(e, [&](std::string_view type) { score += p.has_type(type) ? 1 : 0; });
-      if (score > best) chosen = &e, chosen_index = i, best = score;
-    }
-    if (!chosen) {
-      const bool known = std::any_of(entries_.begin(), entries_.end(), [&](const VcardEntry& e) { return p.name == e.property; });
-      return drop(p, known ? ": no field left for it on this card" : "");
-    }
-    lines_of(p, chosen->shape, lines_);
-    place(p, *chosen, used_[chosen_index], lines_);
+    if (std::none_of(entries_.begin(), entries_.end(), [&](const VcardEntry& e) { return p.name == e.property; }))
+      return drop(p, "");
+    // Placed once the whole card is read: a later property may be the one
+    // a field's type asks for.
+    if (held_count_ == pending_.size()) pending_.emplace_back();
+    Pending& q = pending_[held_count_++];
+    q.property = p;
+    q.value.assign(p.value);
+    q.placed = false;
   }
 
   InputRecord& finish() {
+    // Three rounds over the card, each in file order: the field the card
+    // came from, then a field whose every type the property has, then any
+    // free field of its kind, which is told.
+    for (int round = 0; round < 3; ++round) {
+      for (size_t k = 0; k < held_count_; ++k) {
+        Pending& q = pending_[k];
+        if (q.placed) continue;
+        q.property.value = q.value;
+        const int i = choose(q.property, round);
+        if (i < 0) continue;
+        q.placed = true;
+        const VcardEntry& e = entries_[static_cast<size_t>(i)];
+        if (round == 2) note(q.property, described(q.property) + " put in " + slot_description(template_, e.field) +
+                                        ", the free field nearest its type");
+        lines_of(q.property, e.shape, lines_);
+        place(q.property, e, used_[static_cast<size_t>(i)], lines_);
+      }
+    }
+    for (size_t k = 0; k < held_count_; ++k)
+      if (!pending_[k].placed) drop(pending_[k].property, ": no field left for it on this card");
     if (!keyword_given_ && !full_name_.empty()) {
       ContentLine fn;
       fn.line = full_name_line_;
@@ -138,8 +145,45 @@ class CardReader {
   }
 
  private:
+  struct Pending {
+    ContentLine property;
+    std::string value;  // property.value points here once it is placed
+    bool placed = false;
+  };
+
+  // The entry for the property in this round, or -1: in round 0 the field
+  // it names, in round 1 one whose every type it has, in round 2 the free
+  // one of its kind whose types it shares most.
+  int choose(const ContentLine& p, int round) const {
+    int chosen = -1, best = -1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const VcardEntry& e = entries_[i];
+      if (p.name != e.property || !belongs(e, p)) continue;
+      // Only a note takes a second value, behind the first.
+      if (used_[i] > 0 && (p.name != "NOTE"sv || used_[i] >= vcard_span(template_, e.field))) continue;
+      int score = 0, types = 0;
+      for_each_type(e, [&](std::string_view type) {
+        // A telephone is a voice one unless it says otherwise; belongs()
+        // has kept facsimiles apart.
+        if (type == "voice") return;
+        ++types;
+        score += p.has_type(type) ? 1 : 0;
+      });
+      if (round == 0 && p.field == e.field) return static_cast<int>(i);
+      if (round == 1 && score == types) return static_cast<int>(i);
+      if (round == 2 && score > best) chosen = static_cast<int>(i), best = score;
+    }
+    return chosen;
+  }
+
+  // The property as a message names it: with its types, when it has any.
+  static std::string described(const ContentLine& p) {
+    if (p.types.size() <= 2) return p.name;
+    return p.name + ";TYPE=" + p.types.substr(1, p.types.size() - 2);
+  }
+
   void note(const ContentLine& p, const std::string& what) {
-    notices_ += file_ + ":" + std::to_string(p.line) + ": card " + std::to_string(number_) + ": " + what + "\n";
+    record_.notes.emplace_back(p.line, file_ + ":" + std::to_string(p.line) + ": card " + std::to_string(number_) + ": " + what + "\n");
   }
   void drop(const ContentLine& p, const std::string& why) { note(p, "dropped " + p.name + why); }
 
@@ -200,15 +244,20 @@ class CardReader {
       for (const auto& c : components) lines.push_back(held_.emplace_back(joined(c, ",")));
       return;
     }
-    // Post office box; extended address; street; locality; region; postal code; country.
+    // Post office box; extended address; street; locality; region; postal
+    // code; country. Line 1 the box, the extended address and the street
+    // (its further lines beneath), then the postal code and town, region
+    // and country on one line; empty parts left out.
     components.resize(7);
     std::vector<std::string> part(7);
     for (size_t i = 0; i < 7; ++i) part[i] = joined(components[i], ",");
-    for (size_t i = 0; i < 2; ++i)
-      if (!part[i].empty()) lines.push_back(held_.emplace_back(part[i]));
     split_lines(held_.emplace_back(part[2]), lines);
-    const std::string& town = held_.emplace_back(joined_nonempty({part[3], joined_nonempty({part[4], part[5]}, " "), part[6]}, ", "));
-    if (!town.empty()) lines.push_back(town);
+    lines.front() = held_.emplace_back(joined_nonempty({part[0], part[1], lines.front()}, ", "));
+    const std::string& town =
+        held_.emplace_back(joined_nonempty({joined_nonempty({part[5], part[3]}, " "), part[4], part[6]}, ", "));
+    if (town.empty()) return;
+    if (lines.size() == 1 && lines.front().empty()) lines.front() = town;
+    else lines.push_back(town);
   }
 
   // Puts the lines of a value into the entry's fields from the first
@@ -261,7 +310,6 @@ class CardReader {
   const std::string& file_;
   const Template& template_;
   std::span<const VcardEntry> entries_;
-  std::string& notices_;
   InputRecord record_;
   std::vector<int> used_;  // fields taken, per entry
   // The value being placed, kept from one property to the next for their room.
@@ -273,15 +321,16 @@ class CardReader {
   std::string full_name_;
   long full_name_line_ = 0;
   long number_ = 0;
+  std::vector<Pending> pending_;  // kept from card to card for their room
+  size_t held_count_ = 0;
 };
 
 }  // namespace
 
-void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink,
-                std::string& notices) {
+void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink) {
   require_vcard_mapping(t);
   ContentLineReader lines(input, file_name);
-  CardReader card(file_name, t, notices);
+  CardReader card(file_name, t);
   ContentLine p;
   long begun = 0;  // the line of the open card's BEGIN, 0 outside a card
   long cards = 0;

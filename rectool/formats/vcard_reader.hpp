@@ -12,10 +12,10 @@ namespace rec::tool {
 
 // Hands each card to sink as a record. A value longer than its field (or
 // fields) is cut, and a property without a place is dropped; each is
-// reported in notices, a line per property, naming the card and the line.
+// told in the record's notes, a line per property, naming the card and the
+// line.
 // A card that cannot be read (no END:VCARD, an unknown VERSION, a malformed
 // line) throws ImportError naming the line.
-void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink,
-                std::string& notices);
+void read_vcard(ImportInput& input, const std::string& file_name, const Template& t, RecordSink& sink);
 
 }  // namespace rec::tool

@@ -121,3 +121,33 @@ TEST(RecviewList, ControlBytesShowAsTheirGlyphsAndNeverReachTheTerminal) {
   EXPECT_EQ(s.transcript().find("\x1b[2J", s.transcript().find("\x1b[2J") + 1), std::string::npos);
   EXPECT_EQ(s.transcript().find('\x07'), std::string::npos);
 }
+
+TEST(RecviewList, F1ShowsTheKeysAndAnyKeyGivesBackEveryCell) {
+  DataDir dir;
+  dir.write("template.idx", "2\r\n");
+  dir.write("qkbook.dat", records(20));
+  PtySession s(dir.path(), "recview");
+  ASSERT_TRUE(s.wait_for("Keyword 13")) << s.screen_dump();
+  s.send(keys::down);
+  ASSERT_TRUE(s.wait_until([&] { return s.colour(8, 33) == CellColour{4, 7}; })) << s.screen_dump();
+  const auto cells = [&] {
+    std::string all;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const CellColour colour = s.colour(r, c);
+        all += s.text(r, c, 1) + static_cast<char>('a' + colour.fg + 1) + static_cast<char>('a' + colour.bg + 1);
+      }
+    return all;
+  };
+  const std::string before = cells();
+  s.send("\x1bOP");  // F1 as xterm sends it
+  ASSERT_TRUE(s.wait_for(" ANY KEY CLOSES THIS BOX ")) << s.screen_dump();
+  EXPECT_NE(s.screen_dump().find("Shift+F3"), std::string::npos) << s.screen_dump();
+  s.send(keys::esc);  // closes the box, and does not leave the list
+  ASSERT_TRUE(s.wait_until([&] { return s.screen_dump().find(" KEYS ") == std::string::npos; })) << s.screen_dump();
+  s.settle();
+  EXPECT_EQ(cells(), before) << s.screen_dump();
+  EXPECT_EQ(dir.master_starts(), 0);
+  s.send(keys::esc);
+  EXPECT_TRUE(dir.wait_for_master());
+}

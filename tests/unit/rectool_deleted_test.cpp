@@ -94,8 +94,8 @@ TEST_F(RectoolDeleted, CheckShowsTheDelFileAndExportImportReadIt) {
       << c.out;
 
   Outcome e = run([&](Streams s) { return run_export(h.files, 2, DataFormat::json, "", s, std::nullopt, true); });
-  EXPECT_NE(e.out.find("\"Dracula "), std::string::npos) << e.out;
-  EXPECT_EQ(e.out.find("\"Emma "), std::string::npos);
+  EXPECT_NE(e.out.find("\"keyword\":\"Dracula\""), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.find("\"Emma\""), std::string::npos);
   // Back in as deleted records: the .del file grows, the counter stays.
   h.write_file("more.json", e.out);
   Outcome i = run([&](Streams s) { return run_import(h.files, 2, std::nullopt, "more.json", "more.json", s, true); });

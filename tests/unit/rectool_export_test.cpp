@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "rectool/formats/column_names.hpp"
 #include "rectool/formats/csv_format.hpp"
 #include "rectool_fixture.hpp"
 #include "record/record.hpp"
@@ -31,16 +32,31 @@ TEST_F(RectoolExport, CsvHasTheHeaderAndTrimsEachTextsTrailingBlanksAndZeros) {
   EXPECT_EQ(o.notices, "qkbook.dat: a trailing piece of 5 bytes after record 2 is not a record and was left out\n");
 }
 
-TEST_F(RectoolExport, JsonHoldsEveryByteUntrimmed) {
-  std::string r = record_bytes("k\x01", {"\"q\"\\"});
+TEST_F(RectoolExport, JsonNamesEachFieldAndHoldsEveryByteButThePadding) {
+  std::string r = record_bytes("k\x01", {"\"q\"\\ "});
   r[5] = '\0';
   h.write_file("qkbook.dat", r);
   const Outcome o = export_as(DataFormat::json);
   ASSERT_FALSE(o.failed()) << o.error;
-  std::string keyword = "k\u263A" + std::string(3, ' ') + "\\u0000" + std::string(19, ' ');
-  std::string fields = "\"\\\"q\\\"\\\\" + std::string(36, ' ') + "\"";
-  for (int k = 2; k <= 23; ++k) fields += ",\"" + std::string(40, ' ') + "\"";
-  EXPECT_EQ(o.out, "[\n{\"record\":1,\"keyword\":\"" + keyword + "\",\"fields\":[" + fields + "]}\n]\n");
+  const std::string keyword = "k\u263A" + std::string(3, ' ') + "\\u0000";
+  // Named as the CSV header names them, blank labels included.
+  std::string fields = "\"Author:\":\"\\\"q\\\"\\\\\"";
+  const Template& books = *find_template(2);
+  for (int k = 2; k <= 23; ++k) fields += ",\"" + column_name(books, k) + "\":\"\"";
+  EXPECT_EQ(o.out, "[\n{\"record\":1,\"keyword\":\"" + keyword + "\",\"fields\":{" + fields + "}}\n]\n");
+}
+
+TEST_F(RectoolExport, AZeroByteInsideATextIsToldWhereTheFormatCannotHoldIt) {
+  std::string r = record_bytes("k", {"", "", "a b"}) + record_bytes("tail");
+  r[25 + 40 * 2 + 1] = '\0';    // inside field 3
+  r[kRecordSize + 10] = '\0';   // trailing the keyword: trimmed, as blanks are
+  h.write_file("QKaddr.dat", r);
+  const auto notices = [&](DataFormat format) {
+    return run([&](Streams s) { return run_export(h.files, 1, format, "", s); }).notices;
+  };
+  EXPECT_EQ(notices(DataFormat::csv), "record 1, field 3 (Title:): a zero byte, written as U+0000, at which some programs cut the cell\n");
+  EXPECT_EQ(notices(DataFormat::vcard), "record 1, field 3 (Title:): a zero byte, written as a blank, as the screens show it\n");
+  EXPECT_EQ(notices(DataFormat::json), "") << "JSON writes it as \\u0000";
 }
 
 TEST_F(RectoolExport, AnEmptyFileGivesAnEmptyArrayOrJustTheHeader) {
@@ -49,11 +65,12 @@ TEST_F(RectoolExport, AnEmptyFileGivesAnEmptyArrayOrJustTheHeader) {
   EXPECT_EQ(export_as(DataFormat::csv).out, csv_header(*find_template(2)));
 }
 
-TEST_F(RectoolExport, AMissingOrDirectoryRecordFileIsAnErrorAndNothingIsCreated) {
+TEST_F(RectoolExport, AMissingRecordFileGivesTheHeaderToFillInAndADirectoryIsAnError) {
   Outcome o = export_as(DataFormat::csv);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.error, "no record file QKbook.dat here for template 2 (Books)");
-  EXPECT_FALSE(h.exists("QKbook.dat"));
+  EXPECT_EQ(o.status, 0) << o.error;
+  EXPECT_EQ(o.out, csv_header(*find_template(2)));
+  EXPECT_EQ(export_as(DataFormat::json).out, "[]\n");
+  EXPECT_FALSE(h.exists("QKbook.dat")) << "nothing is created";
   std::filesystem::create_directory(h.dir() / "qkbook.dat");
   o = export_as(DataFormat::json);
   EXPECT_EQ(o.error, "qkbook.dat is a directory, not a file");

@@ -48,10 +48,14 @@ TEST_F(RectoolFind, NothingFoundIsStatusOneAndNoMatchRunsAcrossTwoFields) {
   }
 }
 
-TEST_F(RectoolFind, TextWithoutACodePage437FormIsAnError) {
+TEST_F(RectoolFind, TextWithoutACodePage437FormIsAnErrorUnlessItIsACapitalOfOneItHas) {
   const Outcome o = find("\u20AC");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.error, "the text to find: character 1, '\u20AC' (U+20AC), has no code page 437 form");
+  // \u00da has no form, its small letter has; folded, both are one.
+  h.write_file("qkbook.dat", record_bytes("\xA4" "and\xA3"));
+  EXPECT_EQ(find("\u00d1AND\u00da").out, "    1  \u00f1and\u00fa\n");
+  EXPECT_EQ(find("\u00d1AND\u00da\u20AC").error, "the text to find: character 6, '\u20AC' (U+20AC), has no code page 437 form");
 }
 
 class RectoolCheck : public ToolDir {};

@@ -81,17 +81,33 @@ TEST_F(RectoolImport, LineEndsAndAByteOrderMarkAreAllAccepted) {
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a") + record_bytes("b") + record_bytes("c"));
 }
 
-TEST_F(RectoolImport, AQuotedFieldHoldsCommaAndQuoteButALineEndHasNoPlaceInARecord) {
+TEST_F(RectoolImport, AQuotedFieldHoldsCommaAndQuoteAndItsLinesGoIntoTheBlankFieldsBeneath) {
   Outcome o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"x, \"\"y\"\"\""}) + "\n");
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"x, \"y\""}));
 
   h.write_file("qkbook.dat", kOld);
   h.write_file("QKBook.idx", counter_line(2));
-  // The quoted line end keeps the row whole: the next row is still read as one.
-  o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"a,\"\"b\"\"\r\nc\""}) + "\n" + csv_row("j") + "\n");
-  EXPECT_EQ(o.error, "in.csv:2: field 1 (Author:): character 6, U+000D (a line end), has no code page 437 form");
-  expect_untouched();
+  // The quoted line end keeps the row whole: the next row is still read as
+  // one. Author's second line takes the blank-label field 2.
+  o = import_text("in.csv", books_header() + "\n" + csv_row("k", {"\"a,\"\"b\"\"\r\nc\n\""}) + "\n" + csv_row("j") + "\n");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat").substr(kOld.size()), record_bytes("k", {"a,\"b\"", "c"}) + record_bytes("j"));
+
+  // No room: more lines than blank fields, a blank field already taken, a keyword.
+  const struct {
+    std::string row, error;
+  } refused[] = {
+      {csv_row("k", {"\"a\nb\nc\""}), "in.csv:2: field 1 (Author:): a cell of 3 lines, but it and the empty blank-label fields beneath it hold 2"},
+      {csv_row("k", {"\"a\nb\"", "taken"}), "in.csv:2: field 1 (Author:): a cell of 2 lines, but the field has no empty blank-label field beneath it"},
+      {csv_row("\"k\nk\""), "in.csv:2: keyword: a cell of 2 lines, but the field has no empty blank-label field beneath it"},
+  };
+  for (const auto& c : refused) {
+    h.write_file("qkbook.dat", kOld);
+    h.write_file("QKBook.idx", counter_line(2));
+    EXPECT_EQ(import_text("in.csv", books_header() + "\n" + c.row + "\n").error, c.error);
+    expect_untouched();
+  }
 }
 
 // Every refusal names the file, the line (and column in JSON) and the field,
@@ -114,9 +130,17 @@ TEST_F(RectoolImport, BadRecordsAreRefusedWithTheirPlaceAndNothingIsWritten) {
        "in.csv:3: field 3 (Title:): 41 characters, but it holds at most 40"},
       {"in.csv", header + csv_row(std::string(25, 'k'), {std::string(40, 'f')}) + "\r\n" + csv_row("k", {"\u20AC"}),
        "in.csv:3: field 1 (Author:): character 1, '\u20AC' (U+20AC), has no code page 437 form"},
-      {"in.csv", header + good + "1,k,too,few\r\n", "in.csv:3: 4 columns, but a row holds 25: record, keyword and 23 fields"},
+      {"in.csv", header + good + "1,k" + std::string(24, ',') + "\r\n",
+       "in.csv:3: 26 columns, but a row holds 25: record, keyword and 23 fields"},
       {"in.csv", "keyword,record\r\n" + good,
        "in.csv:1: the first row must be the header: record, keyword and the 23 field names (as export writes it)"},
+      {"in.csv", "record;keyword;Author:\r\n1;k;a\r\n",
+       "in.csv:1: the first row must be the header: record, keyword and the 23 field names (as export writes it); this "
+       "one is separated by semicolons, as a spreadsheet writes CSV where the comma is the decimal mark: save it with "
+       "commas"},
+      {"in.csv", header + good + "1,k,M\xFCller\r\n",
+       "in.csv:3: field 1 (Author:): character 2 is not valid UTF-8; the file is probably in a spreadsheet's own "
+       "character set (Windows-1252 or Latin-1): save it as CSV UTF-8"},
       {"in.json", "[\n {\"keyword\": \"" + std::string(26, 'k') + "\", \"fields\": [" + fields23 + "]}\n]",
        "in.json:2:14: keyword: 26 characters, but it holds at most 25"},
       {"in.json", "[{\"keyword\": \"k\",\n  \"fields\": [\"\", \"\u00E9\u00E9" + std::string(39, 'x') + "\"" + fields23.substr(5) + "]}]",
@@ -335,3 +359,78 @@ TEST_F(RectoolImport, ARecordOfAnotherShapeBehindExportedOnesIsReadToo) {
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("a", {"x"}) + record_bytes("b", {"x"}));
 }
+
+namespace {
+
+TEST_F(RectoolImport, ReplacedCharactersTakeTheirNearestPlainFormEachTold) {
+  const std::string text = books_header() + "\r\n" + csv_row("\u00CEle", {"Caf\u00e9 \u2014 5\u20AC", "\u4E2D\u6587"}) + "\r\n" +
+                           csv_row("k", {"", "", std::string(38, 'x') + "\u20AC"}) + "\r\n";
+  // Refused whole unless asked.
+  EXPECT_EQ(import_text("in.csv", text).error, "in.csv:2: keyword: character 1, '\u00CE' (U+00CE), has no code page 437 form");
+  expect_untouched();
+  h.write_file("in.csv", text);
+  const Outcome o = run([&](Streams s) { return run_import(h.files, 2, std::nullopt, {{"in.csv", "in.csv"}}, s, false, Unmappable::replace); });
+  ASSERT_FALSE(o.failed()) << o.error;
+  // \u00e9 has a form and stays; the rest is spelled in ASCII.
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("Ile", {"Caf\x82 - 5EUR", "zhong wen"}) +
+                                           record_bytes("k", {"", "", std::string(38, 'x') + "EU"}));
+  EXPECT_EQ(o.notices,
+            "in.csv:2: keyword: character 1, '\u00CE', replaced by 'I'\n"
+            "in.csv:2: field 1 (Author:): character 6, '\u2014', replaced by '-'\n"
+            "in.csv:2: field 1 (Author:): character 9, '\u20AC', replaced by 'EUR'\n"
+            "in.csv:2: field 2: character 1, '\u4E2D\u6587', replaced by 'zhong wen'\n"
+            "in.csv:3: field 3 (Title:): character 39, '\u20AC', replaced by 'EUR'\n"
+            "in.csv:3: field 3 (Title:): cut to 40 characters; 1 left out\n");
+}
+
+TEST_F(RectoolImport, JsonFieldsByNameInAnyOrderOrByPlaceAndTheFormatByTheFirstCharacters) {
+  std::string positional = "\"p\"";
+  for (int i = 1; i < 23; ++i) positional += ",\"\"";
+  // Named: any order, a field left out is blank; by place, as before.
+  h.write_file("named", " [{\"fields\": {\"Comments:\": \"c\", \"Author:\": \"a\", \"field 2\": \"b\"}, \"keyword\": \"n\"},\n"
+                        "{\"keyword\": \"p\", \"fields\": [" + positional + "]}]");
+  h.write_file("cards", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:v\r\nEND:VCARD\r\n");
+  h.write_file("rows", books_header() + "\r\n" + csv_row("r") + "\r\n");
+  std::filesystem::create_directory(h.dir() / "vdir");
+  h.write_file("vdir/b.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:vb\r\nEND:VCARD\r\n");
+  h.write_file("vdir/a.VCF", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:va\r\nEND:VCARD\r\n");
+  h.write_file("vdir/.hidden.vcf", "not read");
+  h.write_file("vdir/notes.txt", "not read");
+  // vCards need a template with a mapping: the address book.
+  h.write_file("QKaddr.dat", "");
+  Outcome o = run([&](Streams s) {
+    return run_import(h.files, 1, std::nullopt, {{"cards", "cards"}, {"vdir", "vdir"}}, s);
+  });
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("QKaddr.dat"), record_bytes("v") + record_bytes("va") + record_bytes("vb"));
+  o = run([&](Streams s) { return run_import(h.files, 2, std::nullopt, {{"named", "named"}, {"rows", "rows"}}, s); });
+  ASSERT_FALSE(o.failed()) << o.error;
+  std::vector<std::string> named(23);
+  named[0] = "a", named[1] = "b", named[19] = "c";
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("n", named) + record_bytes("p", {"p"}) + record_bytes("r"));
+
+  h.write_file("qkbook.dat", kOld);
+  h.write_file("QKBook.idx", counter_line(2));
+  const struct {
+    std::string text, error;
+  } refused[] = {
+      {"[{\"keyword\": \"k\", \"fields\": {\"Autor:\": \"a\"}}]",
+       "in.json:1:30: unknown field \"Autor:\"; the fields of template 2 are named as its CSV header names them"},
+      {"[{\"keyword\": \"k\", \"fields\": {\"Author:\": \"a\", \"Author:\": \"b\"}}]",
+       "in.json:1:46: field \"Author:\" appears twice in one record"},
+      {"[{\"keyword\": \"k\", \"fields\": {\"Author:\": 1}}]",
+       "in.json:1:41: field \"Author:\": a number where a string should be"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(import_text("in.json", c.text).error, c.error);
+    expect_untouched();
+  }
+}
+
+TEST_F(RectoolImport, SpreadsheetRowsWithTheirEmptyEndLeftOffAreBlankFilled) {
+  const Outcome o = import_text("in.csv", "\xEF\xBB\xBF" + books_header() + "\r1,k,too,few\r\"2\",\"j\"");
+  ASSERT_FALSE(o.failed()) << o.error;
+  EXPECT_EQ(h.read_file("qkbook.dat"), kOld + record_bytes("k", {"too", "few"}) + record_bytes("j"));
+}
+
+}  // namespace

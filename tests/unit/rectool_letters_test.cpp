@@ -50,12 +50,20 @@ TEST_F(RectoolLetters, EveryKindOfPlaceholderIsFilledOncePerRecordTrimmed) {
 TEST_F(RectoolLetters, MatchPicksTheRecordsFindListsForExportLettersAndLabels) {
   EXPECT_EQ(format("{{keyword}};", "LEEDS").out, "Archer;");
   EXPECT_EQ(format("{{keyword}};", "road").out, "Cy;");
-  EXPECT_EQ(format("{{keyword}};", "nobody").out, "");
+  // A --match that selects nothing is status 1 in every command, as in find.
+  const Outcome none = format("{{keyword}};", "nobody");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(labels(LabelLayout{}, "nobody").status, 1);
+  const Outcome to_file = run([&](Streams s) { return run_export(h.files, 1, DataFormat::csv, "out.csv", s, "nobody"); });
+  EXPECT_EQ(to_file.status, 1);
+  EXPECT_FALSE(h.exists("out.csv")) << "and leaves no file";
   const Outcome csv = run([&](Streams s) { return run_export(h.files, 1, DataFormat::csv, "", s, "baker"); });
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2) << csv.out;
   EXPECT_NE(csv.out.find("\r\n2,Baker,"), std::string::npos) << "the record keeps its number";
   const Outcome json = run([&](Streams s) { return run_export(h.files, 1, DataFormat::json, "", s, "nobody"); });
   EXPECT_EQ(json.out, "[]\n");
+  EXPECT_EQ(json.status, 1);
   const Outcome cards = run([&](Streams s) { return run_export(h.files, 1, DataFormat::vcard, "", s, "street"); });
   EXPECT_EQ(cards.out.find("BEGIN"), cards.out.rfind("BEGIN")) << cards.out;
   EXPECT_NE(cards.out.find("X-RECMENU-KEYWORD:Baker"), std::string::npos) << cards.out;

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "rectool_fixture.hpp"
@@ -268,8 +269,8 @@ TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) 
   EXPECT_EQ(slot(1, 1, 6), "+1-418-656-9254;ext=102");
   EXPECT_EQ(slot(1, 1, 5), "+1-418-262-6501");  // the only telephone field left
   EXPECT_EQ(slot(1, 1, 9), "simon.perreault@viagenie.ca");
-  EXPECT_EQ(slot(1, 1, 12), "Suite D2-630");
-  EXPECT_EQ(slot(1, 1, 13), "2875 Laurier, Quebec, QC G1V 2M2, Canada");
+  EXPECT_EQ(slot(1, 1, 12), "Suite D2-630, 2875 Laurier");
+  EXPECT_EQ(slot(1, 1, 13), "G1V 2M2 Quebec, QC, Canada");
   EXPECT_EQ(slot(1, 2, 0), "J\x81rgen M\x81ller");
   EXPECT_EQ(slot(1, 2, 1), "Dr. J\x81rgen");
   EXPECT_EQ(slot(1, 2, 2), "M\x81ller");
@@ -281,6 +282,8 @@ TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) 
   EXPECT_EQ(o.notices,
             "in.vcf:5: card 1: dropped BDAY\n"
             "in.vcf:6: card 1: dropped GENDER\n"
+            "in.vcf:11: card 1: TEL;TYPE=work,cell,voice,video,text put in field 5 (Home telephone number:), the free "
+            "field nearest its type\n"
             "in.vcf:13: card 1: dropped GEO\n"
             "in.vcf:14: card 1: dropped URL\n"
             "in.vcf:24: card 2: dropped PHOTO\n");
@@ -289,12 +292,58 @@ TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) 
   o = import_vcard(7, rfc6350);
   ASSERT_FALSE(o.failed()) << o.error;
   EXPECT_EQ(slot(7, 1, 3), "Viagenie");
-  EXPECT_EQ(slot(7, 1, 6), "Suite D2-630");
-  EXPECT_EQ(slot(7, 1, 7), "2875 Laurier, Quebec, QC G1V 2M2, Canada");
+  EXPECT_EQ(slot(7, 1, 6), "Suite D2-630, 2875 Laurier");
+  EXPECT_EQ(slot(7, 1, 7), "G1V 2M2 Quebec, QC, Canada");
   EXPECT_EQ(slot(7, 1, 8), "+1-418-656-9254;ext=102");
   EXPECT_EQ(slot(7, 1, 9), "+1-418-262-6501");
   EXPECT_NE(o.notices.find("in.vcf:4: card 1: dropped N\n"), std::string::npos) << o.notices;
   EXPECT_NE(o.notices.find("in.vcf:12: card 1: dropped EMAIL\n"), std::string::npos) << o.notices;
+}
+
+// Each telephone and address goes where its type says, whatever the order;
+// the rest to a free field of its kind, told; an address's parts on two lines.
+TEST_F(RectoolVcard, PropertiesArePlacedByTheirTypesAcrossTheWholeCard) {
+  const std::string dropped_tel = "dropped TEL: no field left for it on this card";
+  const struct {
+    std::vector<std::string> lines;
+    std::map<int, std::string> fields;  // the fields 5 to 13 that are not empty
+    std::vector<std::string> notices;   // without "in.vcf:LINE: card 1: "
+  } cases[] = {
+      {{"TEL;TYPE=cell:111", "TEL;TYPE=home:222", "TEL;TYPE=work:333"}, {{5, "222"}, {6, "333"}}, {dropped_tel}},
+      {{"TEL;TYPE=work:333", "TEL;TYPE=cell:111", "TEL;TYPE=home:222"}, {{5, "222"}, {6, "333"}}, {dropped_tel}},
+      {{"TEL;TYPE=home:222", "TEL;TYPE=work:333", "TEL;TYPE=cell:111"}, {{5, "222"}, {6, "333"}}, {dropped_tel}},
+      {{"TEL;CELL:111", "TEL;WORK:333"}, {{5, "111"}, {6, "333"}},
+       {"TEL;TYPE=cell put in field 5 (Home telephone number:), the free field nearest its type"}},
+      {{"TEL:555", "TEL;TYPE=home,fax:7", "TEL;TYPE=fax:8"}, {{5, "555"}, {7, "7"}, {8, "8"}},
+       {"TEL put in field 5 (Home telephone number:), the free field nearest its type",
+        "TEL;TYPE=fax put in field 8 (Work facsimile number:), the free field nearest its type"}},
+      {{"ADR:;;Other St 1;;;;", "ADR;TYPE=home:;;Home St 2;;;;", "ADR;TYPE=work:;;Work St 3;;;;"},
+       {{10, "Home St 2"}, {12, "Work St 3"}}, {"dropped ADR: no field left for it on this card"}},
+      {{"ADR;TYPE=home:PO Box 7;Flat 2;1 High St;Leeds;W Yorks;LS1 1AA;UK"},
+       {{10, "PO Box 7, Flat 2, 1 High St"}, {11, "LS1 1AA Leeds, W Yorks, UK"}}, {}},
+      {{"ADR;TYPE=work:;;1 High St;Leeds;;LS1;"}, {{12, "1 High St"}, {13, "LS1 Leeds"}}, {}},
+      {{"ADR;TYPE=home:;;;Leeds;;;"}, {{10, "Leeds"}}, {}},
+      {{"ADR;TYPE=home:;;1 High St;Llanfairpwllgwyngyll;Isle of Anglesey;LL61 5UJ;United Kingdom"},
+       {{10, "1 High St"}, {11, "LL61 5UJ Llanfairpwllgwyngyll, Isle of A"}},
+       {"ADR cut to 40 characters for field 11; 23 left out"}},
+  };
+  for (const auto& c : cases) {
+    std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n";
+    for (const std::string& line : c.lines) card += line + "\r\n";
+    std::filesystem::remove(h.dir() / "QKaddr.dat");
+    const Outcome o = import_vcard(1, card + "END:VCARD\r\n");
+    ASSERT_FALSE(o.failed()) << o.error;
+    for (int k = 5; k <= 13; ++k) {
+      const auto want = c.fields.find(k);
+      EXPECT_EQ(slot(1, 1, k), want == c.fields.end() ? "" : want->second) << c.lines.front() << ", field " << k;
+    }
+    std::string notices;
+    std::istringstream lines(o.notices);
+    for (std::string line; std::getline(lines, line);) notices += line.substr(line.find("card 1: ") + 8) + "\n";
+    std::string expected;
+    for (const std::string& n : c.notices) expected += n + "\n";
+    EXPECT_EQ(notices, expected) << c.lines.front();
+  }
 }
 
 TEST_F(RectoolVcard, ARfc2426CardIntoCustomersWithTheSecondOfTwoValuesDropped) {
@@ -313,7 +362,7 @@ TEST_F(RectoolVcard, ARfc2426CardIntoCustomersWithTheSecondOfTwoValuesDropped) {
   EXPECT_EQ(slot(8, 1, 0), "Frank Dawson");
   EXPECT_EQ(slot(8, 1, 3), "Lotus Development Corporation");
   EXPECT_EQ(slot(8, 1, 4), "6544 Battleford Drive");
-  EXPECT_EQ(slot(8, 1, 5), "Raleigh, NC 27613-3502, U.S.A.");
+  EXPECT_EQ(slot(8, 1, 5), "27613-3502 Raleigh, NC, U.S.A.");
   EXPECT_EQ(slot(8, 1, 6), "+1-919-676-9515");
   EXPECT_EQ(slot(8, 1, 7), "+1-919-676-9564");
   EXPECT_EQ(o.notices,
@@ -340,10 +389,11 @@ TEST_F(RectoolVcard, LongValuesAreCutAndToldAndManyCardsAreRead) {
   EXPECT_EQ(slot(1, 10001, 3), std::string(40, 't'));
   EXPECT_EQ(slot(1, 10001, 16), "word0 word1 word2 word3 word4 word5");
   EXPECT_EQ(slot(1, 10001, 23), "word2 word3 word4 word5 word6 word7");
+  // In line order, though the keyword is made from FN at the card's end.
   EXPECT_EQ(o.notices,
+            "in.vcf:40003: card 10001: FN cut to 25 characters for the keyword; 5 left out\n"
             "in.vcf:40004: card 10001: TITLE cut to 40 characters for field 3 (Title:); 5 left out\n"
-            "in.vcf:40005: card 10001: NOTE cut: 1048284 characters beyond field 16 (Note:) and the fields beneath it left out\n"
-            "in.vcf:40003: card 10001: FN cut to 25 characters for the keyword; 5 left out\n");
+            "in.vcf:40005: card 10001: NOTE cut: 1048284 characters beyond field 16 (Note:) and the fields beneath it left out\n");
 }
 
 TEST_F(RectoolVcard, AFoldInsideACharacterIsJoinedWhole) {
