@@ -70,12 +70,7 @@ std::string CardUids::next(const unsigned char* record) {
   // "-" is never part of an encoded keyword, so a count cannot make the
   // UID of another keyword.
   const int count = ++seen_[uid];
-  if (count > 1) {
-    // Appended in two, as a temporary "-" + number trips GCC 12's restrict
-    // warning in an optimised build.
-    uid += '-';
-    uid += std::to_string(count);
-  }
+  if (count > 1) uid += "-" + std::to_string(count);
   return uid;
 }
 
