@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> last_seen;
   fc.keys.before_each = [&] {
-    check_waiting(t, fc.screen.cursor());
+    // After F1 the editor waits under its help box, where no field is edited
+    // and the cursor is rightly hidden.
+    if (fc.keys.last != Key::extended(scan::f1)) check_waiting(t, fc.screen.cursor());
     last_seen = t.text;
   };
   const EditorColours colours{1, 3, 14, 5};

@@ -74,8 +74,8 @@ class Editor {
   static bool foreign(Key k) { return k == Key::plain(kForeignCharacter); }
 
   KeyTable<bool> table() {
-    const auto moving = [this](auto move) {
-      return [this, move](Key) {
+    const auto moving = [](auto move) {
+      return [move](Key) {
         move();
         return true;
       };

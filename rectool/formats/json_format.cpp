@@ -61,7 +61,8 @@ int unpadded(const unsigned char* bytes, int width) {
 const std::array<std::string, kSlotCount>& json_field_keys(const Template& t) {
   // Asked for every record: made once per template.
   static const auto keys = [] {
-    std::array<std::array<std::string, kSlotCount>, 14> all{};
+    // Not value-initialised ({}): clang 14 crashes on that for arrays of strings.
+    std::array<std::array<std::string, kSlotCount>, 14> all;
     for (int number = 1; number <= 13; ++number)
       for (int k = 1; k < kSlotCount; ++k) {
         std::string& key = all[static_cast<size_t>(number)][static_cast<size_t>(k)];
