@@ -17,6 +17,7 @@
 #include "rectool/commands/mail_merge.hpp"
 #include "rectool/commands/mistyped_word.hpp"
 #include "rectool/formats/input_record.hpp"
+#include "rectool/sync/card_sync.hpp"
 
 namespace {
 
@@ -41,9 +42,15 @@ record file's name with .del for .dat), deleted lists that file, undelete N
 moves one back to the end of the record file. export and import --deleted
 work on the .del file.
 
-The commands that write (import, delete, undelete) wait while another program
-writes in the data directory, saying so on standard error; with --no-wait
-they give up at once instead, with exit status 3. Reading needs no wait.
+sync --vdir DIR keeps the records of template 1, 7, 8 or 10 and a vdir (a
+folder of one .vcf per card, as vdirsyncer keeps it) in step both ways:
+changes since the last sync are merged field by field; a field changed on
+both sides keeps both versions (exit status 4); --dry-run only reports.
+
+The commands that write (import, delete, undelete, sync) wait while another
+program writes in the data directory, saying so on standard error; with
+--no-wait they give up at once instead, with exit status 3. Reading needs no
+wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, a --match selected nothing (export, format, labels:
@@ -52,7 +59,7 @@ nothing written), check found a problem, import refused its input
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing and --no-wait was given (nothing
-changed).)";
+changed); 4 sync settled a conflict (done, both versions kept).)";
 
 // A wrong command line, as any other trouble; 1 is an answer about the data
 // (find's "nothing matched", check's "a problem found", import's "this input
@@ -182,6 +189,11 @@ int run_command_line(int argc, char** argv) {
   auto* undelete_command = app.add_subcommand("undelete", "move deleted record N back to the end of the record file");
   undelete_command->add_option("N", record_number, "the number that rectool deleted lists")->required()->check(kRecordNumber);
 
+  bool dry_run = false;
+  auto* sync_command = app.add_subcommand("sync", "keep the records (templates 1, 7, 8, 10) and a vdir's cards in step both ways");
+  sync_command->add_option("--vdir", vdir_path, "the vdir: a folder of one .vcf file per card")->required()->type_name("DIR");
+  sync_command->add_flag("--dry-run", dry_run, "tell what the sync would do, and change nothing");
+
   auto* check_command = app.add_subcommand("check", "report on every record file, its counter file and template.idx; changes nothing");
 
   try {
@@ -234,6 +246,7 @@ int run_command_line(int argc, char** argv) {
     if (*undelete_command) return rec::tool::run_undelete(files, chosen, record_number, streams);
     if (*find_command) return rec::tool::run_find(files, chosen, text, streams);
     if (*check_command) return rec::tool::run_check(files, streams);
+    if (*sync_command) return rec::tool::run_sync(files, chosen, vdir, dry_run, streams);
   } catch (...) {
     report_failure();
     return rec::tool::status_of_failure(std::current_exception());

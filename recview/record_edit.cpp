@@ -11,6 +11,7 @@
 #include "screen/record_append.hpp"
 #include "screen/record_form.hpp"
 #include "screen/save_prompt.hpp"
+#include "storage/record_identity.hpp"
 #include "storage/record_place.hpp"
 
 namespace rec {
@@ -46,6 +47,8 @@ bool save_where_read(Console& console, const Browser& b, const Record& edited) {
   now.write(*at, edited);
   now.sync();  // on the disk before the menu takes over
   now.close();
+  // A synced record stays the same card through its edit.
+  keep_record_identity(console.files, name, b.record.bytes.data(), edited.bytes.data());
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include "rectool/commands/record_source.hpp"
 #include "storage/counter_file.hpp"
 #include "storage/file_names.hpp"
+#include "storage/sync_state.hpp"
+#include "storage/record_identity.hpp"
 #include "storage/number_file.hpp"
 
 namespace rec::tool {
@@ -101,6 +103,18 @@ Finding check_deleted_records(FileSystem& files, const Template& t, const std::s
   return f;
 }
 
+// The sync's state, when the record file has been synced with a vdir.
+void check_sync_state(FileSystem& files, const std::string& record_file, Finding& f) {
+  const std::string name = resolve_name(files, sync_state_name(record_file));
+  if (!exists(files, name)) return;
+  try {
+    const SyncState state = read_sync_state(files, record_file);
+    f.add(name + " syncs it with the vdir " + state.vdir + ", " + plural(static_cast<long>(state.entries.size()), "card", "cards"), false);
+  } catch (const Failure& e) {
+    f.add(e.what(), true);
+  }
+}
+
 }  // namespace
 
 int check_directory(FileSystem& files, TextSink& out) {
@@ -136,6 +150,7 @@ int check_directory(FileSystem& files, TextSink& out) {
         f.add("more than the " + std::to_string(kLargestRecordNumber) +
                   " records the programs can reach: the list shows none past it, and none can be added", true);
       check_counter(files, t, source.count(), f);
+      check_sync_state(files, name, f);
     } catch (const Failure& e) {
       f.text += e.what();
       f.problem = true;

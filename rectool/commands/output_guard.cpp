@@ -11,6 +11,7 @@
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
 #include "storage/record_deletion.hpp"
+#include "storage/record_identity.hpp"
 
 namespace rec::tool {
 namespace {
@@ -22,6 +23,8 @@ std::vector<std::string> own_names() {
     for (Program p : {Program::view, Program::add, Program::sort}) names.push_back(record_file_name(t, p));
     names.push_back(deleted_records_name(t.add_file));
     names.push_back(t.counter_file);
+    names.push_back(record_identities_name(t.add_file));
+    names.push_back(sync_state_name(t.add_file));
   }
   return names;
 }
