@@ -209,7 +209,8 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
   };
   const std::vector<Case> cases = {
       {"TERM=xterm-256color", 40, 120, 0, 0},
-      {"TERM=xterm", 30, 100, 0, 0},  // eight colours: another spare pair
+      {"TERM=xterm", 30, 100, 0, 0},
+      {"TERM=xterm-mono", 30, 100, 0, 0},
       {"TERM=xterm-256color", 25, 80, 32, 96},
       {"TERM=xterm-256color", 40, 120, 25, 100},
   };
@@ -229,14 +230,16 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
     int odd = 0;
     for (int r = 1; r <= rows; ++r)
       for (int col = r <= 25 ? 81 : 1; col <= columns; ++col)
-        if (s.colour(r, col) != CellColour{} || s.glyph(r, col) != U' ') {
+        if (s.colour(r, col) != CellColour{} || s.attributes(r, col) != CellAttributes{} || s.glyph(r, col) != U' ') {
           if (++odd <= 3)
             ADD_FAILURE() << "row " << r << " column " << col << ": " << s.colour(r, col).fg << " on " << s.colour(r, col).bg;
         }
     EXPECT_EQ(odd, 0);
     // The screen itself keeps its colours.
-    EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
-    EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
+    if (std::string(c.term) != "TERM=xterm-mono") {
+      EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
+      EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
+    }
     EXPECT_EQ(s.text(7, 25, 34), " 1     │pear                     │");
     s.send(keys::esc);
     EXPECT_TRUE(dir.wait_for_master());
