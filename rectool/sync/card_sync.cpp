@@ -307,15 +307,25 @@ class Sync {
 // In the order that lets a second run finish a stopped one with nothing
 // lost or doubled: the cards first (a record and a card that match are
 // paired again by their contents), then the record file, its deletes, the
-// identities and last the state.
-void apply(FileSystem& files, const Template& t, const std::string& vdir, const std::string& record_file, Plan& p) {
+// identities and last the state. changed is set once a step has changed a
+// card or a record.
+void apply(FileSystem& files, const Template& t, const std::string& vdir, const std::string& record_file, Plan& p,
+           bool& changed) {
   for (const CardWrite& w : p.card_writes) {
     ScratchFile card(files, vdir + "/" + w.file, "");
     card.write(w.text.data(), w.text.size(), 0);
-    card.commit();
+    try {
+      card.commit();
+    } catch (...) {
+      changed = changed || card.committed();
+      throw;
+    }
+    changed = true;
   }
-  for (const std::string& file : p.card_removals)
+  for (const std::string& file : p.card_removals) {
     if (files.unlink(vdir + "/" + file) < 0 && errno != ENOENT) fail_errno(errno, "cannot remove " + vdir + "/" + file);
+    changed = true;
+  }
   const std::string counter = resolve_name(files, t.counter_file);
   if (p.rewritten || p.appended > 0) {
     // The counter first, so that it is never below the record count.
@@ -324,9 +334,14 @@ void apply(FileSystem& files, const Template& t, const std::string& vdir, const 
     bytes.reserve(p.records.size() * kRecordSize);
     for (const Record& r : p.records) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
     write_file_atomically(files, record_file, bytes);
+    changed = true;
   }
-  for (auto i = p.removed.rbegin(); i != p.removed.rend(); ++i)
-    delete_record(files, record_file, counter, *i + 1, &p.records[static_cast<size_t>(*i)]);
+  for (auto i = p.removed.rbegin(); i != p.removed.rend(); ++i) {
+    // Under the lock since the plan was made: the record is where it was.
+    if (delete_record(files, record_file, counter, *i + 1, &p.records[static_cast<size_t>(*i)]) != Deletion::done)
+      fail(code::internal, "record " + std::to_string(*i + 1) + " of " + record_file + " changed under the sync");
+    changed = true;
+  }
   p.ids.write(files, record_file);
   write_sync_state(files, record_file, p.state);
 }
@@ -347,9 +362,11 @@ int run_sync(FileSystem& files, std::optional<int> template_number, const std::s
   Plan p = sync.plan();
   streams.notices.write(sync.notices());
   if (!dry_run) {
+    bool changed = false;
     try {
-      apply(files, t, vdir, record_file, p);
+      apply(files, t, vdir, record_file, p, changed);
     } catch (const Failure& f) {
+      if (!changed) throw;
       throw Failure(f.code(), std::string(f.what()) + "; the sync stopped part way: run it again to finish it, which "
                                                       "loses and doubles nothing");
     }

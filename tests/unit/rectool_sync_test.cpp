@@ -233,6 +233,7 @@ TEST_F(RectoolSync, StoppedAtAnyCallASecondRunFinishesWithNothingLostOrDoubled) 
   for (int n = 1;; ++n) {
     SCOPED_TRACE("stopped at call " + std::to_string(n));
     prepare();
+    const auto prepared = both_sides();
     h.files.arm(n, EIO);
     const auto stopped = sync();
     const bool failed = h.files.failed;
@@ -245,6 +246,10 @@ TEST_F(RectoolSync, StoppedAtAnyCallASecondRunFinishesWithNothingLostOrDoubled) 
     // A read's file that fails to close has done its work.
     if (failed_kind != rec::test::FileCall::close) {
       EXPECT_TRUE(stopped.failed()) << file_call_name(*failed_kind);
+    }
+    // A stop after a change says so, one before it does not.
+    if (stopped.failed()) {
+      EXPECT_EQ(stopped.error.find("stopped part way") != std::string::npos, both_sides() != prepared) << stopped.error;
     }
     const auto second = sync();
     EXPECT_FALSE(second.failed()) << second.error;
