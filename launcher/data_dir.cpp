@@ -7,19 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/file_system.hpp"
+
 namespace rec::launcher {
 namespace {
 
 bool is_directory(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return posix_files().path_status(path, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 // mkdir -p: returns 0 or the errno of the step that failed.
 int make_directories(const std::string& dir) {
   for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
     const std::string prefix = dir.substr(0, at);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (!prefix.empty() && posix_files().make_directory(prefix, 0700) != 0 && errno != EEXIST) return errno;
     if (at == std::string::npos) break;
   }
   return 0;
@@ -45,7 +47,7 @@ std::optional<std::string> prepare_data_dir(const std::string& dir) {
   if (!is_directory(dir)) return dir + " is not a directory";
   // The menu writes template.idx and the programs their record files here;
   // finding out now keeps the failure out of a full-screen program.
-  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+  if (posix_files().access(dir, W_OK | X_OK) != 0)
     return "cannot write in the data directory " + dir + ": " + std::strerror(errno);
   return std::nullopt;
 }

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "launch_plan.hpp"
+#include "storage/file_system.hpp"
 
 int main(int argc, char** argv) {
   using namespace rec::launcher;
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string launcher_path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+  std::string launcher_path;
+  if (rec::posix_files().read_link("/proc/self/exe", launcher_path) != 0 || launcher_path.empty()) launcher_path = argv[0];
 
   const Environment env = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());

@@ -2,17 +2,15 @@
 
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include "storage/file_system.hpp"
 
 namespace rec::launcher {
 namespace {
 
 std::optional<std::string> canonical_holding_master(const std::string& dir) {
-  char resolved[PATH_MAX];
-  if (::realpath(dir.c_str(), resolved) == nullptr) return std::nullopt;
-  const std::string home = resolved;
-  if (::access((home + "/master").c_str(), X_OK) != 0) return std::nullopt;
+  std::string home;
+  if (posix_files().real_path(dir, home) != 0) return std::nullopt;
+  if (posix_files().access(home + "/master", X_OK) != 0) return std::nullopt;
   return home;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program_home.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec::launcher {
 namespace {
@@ -18,13 +19,14 @@ bool ends_with_dir(std::string_view parent, std::string_view dir) {
 }
 
 std::optional<std::string> read_link(const std::string& path) {
-  std::vector<char> buf(256);
-  for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
+  std::string target;
+  if (posix_files().read_link(path, target) < 0) return std::nullopt;
+  return target;
+}
+
+bool is_there(const std::string& path) {
+  struct stat st{};
+  return posix_files().path_status(path, st, false) == 0;
 }
 
 std::string failed(const std::string& what, const std::string& path, int err) {
@@ -36,11 +38,12 @@ std::string failed(const std::string& what, const std::string& path, int err) {
 std::optional<std::string> replace_link(const std::string& dir, const std::string& name, const std::string& target) {
   const std::string path = dir + "/" + name;
   const std::string temporary = dir + "/.recmenu-link-" + name;
-  ::unlink(temporary.c_str());  // left over from an interrupted start
-  if (::symlink(target.c_str(), temporary.c_str()) != 0) return failed("create the link", temporary, errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  FileSystem& files = posix_files();
+  files.unlink(temporary);  // left over from an interrupted start
+  if (files.make_link(target, temporary) != 0) return failed("create the link", temporary, errno);
+  if (files.rename(temporary, path) != 0) {
     const int err = errno;
-    ::unlink(temporary.c_str());
+    files.unlink(temporary);
     return failed("replace the link", path, err);
   }
   return std::nullopt;
@@ -55,22 +58,22 @@ bool is_our_link(const std::string& dir, std::string_view target, std::string_vi
   if (ends_with_dir(parent, "lib/recmenu")) return true;
   if (!ends_with_dir(parent, "bin")) return false;
   const std::string bin = (target.front() == '/' ? std::string() : dir + "/") + std::string(parent);
-  struct stat st{};
-  if (::lstat((bin + "/" + std::string(name)).c_str(), &st) != 0) return true;  // gone: not a program of anyone's
+  if (!is_there(bin + "/" + std::string(name))) return true;  // gone: not a program of anyone's
   for (const char* program : kPrograms)
-    if (::lstat((bin + "/" + program).c_str(), &st) != 0) return false;
+    if (!is_there(bin + "/" + program)) return false;
   return true;
 }
 
 std::optional<std::string> link_programs(const std::string& dir, const std::string& program_home) {
   for (const char* name : kPrograms) {
     const std::string target = program_home + "/" + name;
-    if (::access(target.c_str(), X_OK) != 0) continue;  // not built or not installed
+    FileSystem& files = posix_files();
+    if (files.access(target, X_OK) != 0) continue;  // not built or not installed
     const std::string path = dir + "/" + name;
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (files.path_status(path, st, false) != 0) {
       if (errno != ENOENT) return failed("examine", path, errno);
-      if (::symlink(target.c_str(), path.c_str()) != 0) return failed("create the link", path, errno);
+      if (files.make_link(target, path) != 0) return failed("create the link", path, errno);
       continue;
     }
     if (!S_ISLNK(st.st_mode)) continue;  // the user's own program: kept, and started

@@ -120,9 +120,19 @@ std::optional<LaunchProblem> prepare_files(Console& console, const Template& t, 
   std::optional<DataLock> lock;
   try {
     lock.emplace(take_data_lock(console));
-    write_template_index(console.files, t.number);
   } catch (const GaveUpWaiting&) {
     return LaunchProblem{"ANOTHER PROGRAM IS WRITING THE FILES", "NOTHING WAS CHANGED"};
+  } catch (const NotAFile& n) {
+    return LaunchProblem{"CANNOT USE THE LOCK FILE " + n.name, "IT IS " + upper_case(n.what_it_is) + ", NOT A FILE"};
+  } catch (const Failure& f) {
+    // One that is there but cannot be opened is named; where none can be
+    // made, the directory takes no template.idx either.
+    if (exists(console.files, kDataLockName))
+      return LaunchProblem{std::string("CANNOT USE THE LOCK FILE ") + kDataLockName, system_reason(f)};
+    return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
+  }
+  try {
+    write_template_index(console.files, t.number);
   } catch (const Failure& f) {
     return LaunchProblem{std::string("CANNOT WRITE ") + kTemplateIndexName, reason(f.code())};
   }

@@ -16,6 +16,7 @@
 
 #include "ports/printer_charset.hpp"
 #include "record/error.hpp"
+#include "storage/output_guard.hpp"
 
 extern char** environ;
 
@@ -25,10 +26,6 @@ namespace {
 constexpr const char* kDefaultPrinter = "/dev/lp0";
 
 using Clock = std::chrono::steady_clock;
-
-// A missing printer file is made, as a spooler's output file would be;
-// under /dev a missing name is a printer that is not there.
-bool may_create(const std::string& path) { return path.rfind("/dev/", 0) != 0; }
 
 std::string duration_text(std::chrono::milliseconds d) {
   const auto ms = d.count();
@@ -58,7 +55,7 @@ int code_for_write_error(int err, bool character_device, bool spooler) {
 
 // Writing into a pipe whose reader has gone must come back as EPIPE, not end
 // the program; any SIGPIPE this write raises is taken back before returning.
-ssize_t write_without_sigpipe(int fd, const char* data, size_t n) {
+ssize_t write_without_sigpipe(FileSystem& files, int fd, const char* data, size_t n) {
   sigset_t pipe_only, previous;
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
@@ -66,7 +63,7 @@ ssize_t write_without_sigpipe(int fd, const char* data, size_t n) {
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
-  const ssize_t written = ::write(fd, data, n);
+  const ssize_t written = files.write(fd, data, n);
   const int err = errno;
   if (written < 0 && err == EPIPE && !was_pending) {
     const timespec no_wait{0, 0};
@@ -82,7 +79,7 @@ ssize_t write_without_sigpipe(int fd, const char* data, size_t n) {
 
 DevicePrinter::~DevicePrinter() {
   // Abandoned after a failure: let go of the device and the spooler.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) files_->close(fd_);
   fd_ = -1;
   if (child_ > 0) finish_spooler(timeouts_.command_end);
 }
@@ -99,11 +96,20 @@ void DevicePrinter::open() {
 void DevicePrinter::open_device(const std::string& path) {
   // Never blocking: a FIFO without a reader would hold the open for ever,
   // a stalled device the writes. Both are waited for up to the time-out.
+  try {
+    refuse_output_over_own_files(*files_, path);
+  } catch (const Failure& f) {
+    fail(code::device_fault, std::string("cannot print: ") + f.what());
+  }
   struct stat st {};
-  const bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-  const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (may_create(path) ? O_CREAT : 0);
+  const bool fifo = files_->path_status(path, st, true) == 0 && S_ISFIFO(st.st_mode);
+  // A missing printer file is made, as a spooler's output file would be,
+  // though never where a link points; under /dev a missing name is a
+  // printer that is not there.
+  const bool create = files_->path_status(path, st, false) < 0 && errno == ENOENT && !under_dev(*files_, path);
+  const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT | O_NOFOLLOW : 0);
   const auto deadline = Clock::now() + timeouts_.idle;
-  while ((fd_ = ::open(path.c_str(), flags, 0666)) < 0) {
+  while ((fd_ = files_->open(path, flags, 0666)) < 0) {
     const int err = errno;
     if (err == EINTR) continue;
     if (err != ENXIO || !fifo) fail(code::device_fault, "cannot open the printer " + path + ": " + std::strerror(err));
@@ -111,7 +117,7 @@ void DevicePrinter::open_device(const std::string& path) {
       fail(code::device_timeout, "the printer " + path + " found no reader within " + duration_text(timeouts_.idle));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (::fstat(fd_, &st) == 0) character_device_ = S_ISCHR(st.st_mode);
+  if (files_->status(fd_, st) == 0) character_device_ = S_ISCHR(st.st_mode);
 }
 
 void DevicePrinter::start_spooler(const std::string& command) {
@@ -135,9 +141,9 @@ void DevicePrinter::start_spooler(const std::string& command) {
   const int err = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[0]);
+  files_->close(ends[0]);
   if (err != 0) {
-    ::close(ends[1]);
+    files_->close(ends[1]);
     fail(code::device_fault, "cannot start the print command " + command + ": " + std::strerror(err));
   }
   child_ = pid;
@@ -150,12 +156,12 @@ void DevicePrinter::write_all(std::string_view bytes) {
   if (fd_ < 0) fail(code::device_fault, "the printer " + target_ + " is not open");
   auto deadline = Clock::now() + timeouts_.idle;
   while (!bytes.empty()) {
-    const ssize_t n = write_without_sigpipe(fd_, bytes.data(), bytes.size());
+    const ssize_t n = write_without_sigpipe(*files_, fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (Clock::now() >= deadline) {
         if (child_ > 0) {  // a command that stopped reading is ended at once
-          ::close(fd_);
+          files_->close(fd_);
           fd_ = -1;
           finish_spooler(std::chrono::milliseconds(0));
         }
@@ -202,7 +208,7 @@ void DevicePrinter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = files_->close(fd) == 0;
   const int err = errno;
   if (child_ > 0) {
     // The pipe's end is the end of the job; the spooler's status says whether it took it.

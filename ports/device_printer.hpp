@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ports/printer.hpp"
+#include "storage/file_system.hpp"
 
 namespace rec {
 
@@ -21,7 +22,8 @@ struct PrintTimeouts {
 
 // The printer named by RECVIEW_PRINTER: a device or file path (a regular
 // file is appended to, and created when missing; nothing is ever created
-// under /dev), or "|command" to pipe the lines into a spooler such as lp,
+// under /dev or through a link; never one of the data directory's own
+// files or programs, which the output guard refuses), or "|command" to pipe the lines into a spooler such as lp,
 // run by /bin/sh -c; unset or empty, /dev/lp0. Failures carry the error
 // box's codes: cannot open, or the spooler failing, is a device fault;
 // ENOSPC from a character device is out of paper; EIO is a device error; a
@@ -58,6 +60,7 @@ class DevicePrinter final : public Printer {
   std::string target_;
   bool fixed_target_ = false;
   PrintTimeouts timeouts_;
+  FileSystem* files_ = &posix_files();
   PrinterCharset charset_ = PrinterCharset::cp437;
 };
 

@@ -20,7 +20,7 @@
 
 namespace rec {
 
-inline constexpr const char* kScratchFileName = "temp.dat";
+inline constexpr const char* kScratchFileName = kSortScratchName;
 
 class RecordSorter {
  public:

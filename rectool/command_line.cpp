@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "ports/device_printer.hpp"
@@ -48,9 +50,9 @@ changes since the last sync are merged field by field; a field changed on
 both sides keeps both versions (exit status 4); --dry-run only reports.
 
 The commands that write (import, delete, undelete, sync) wait while another
-program writes in the data directory, saying so on standard error; with
---no-wait they give up at once instead, with exit status 3. Reading needs no
-wait.
+program writes in the data directory, saying so on standard error: for as
+long as it writes, or at most --wait SECONDS, after which they give up with
+exit status 3; --no-wait (--wait 0) gives up at once. Reading needs no wait.
 
 Exit status, as grep's: 0 done (find: something matched; check: no problem);
 1 find matched nothing, a --match selected nothing (export, format, labels:
@@ -58,8 +60,9 @@ nothing written), check found a problem, import refused its input
 (the file, line and field told on standard error, nothing changed) or format
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
-command line; 3 another program was writing and --no-wait was given (nothing
-changed); 4 sync settled a conflict (done, both versions kept).)";
+command line; 3 another program was writing for longer than --wait or
+--no-wait allowed (nothing changed); 4 sync settled a conflict (done, both
+versions kept).)";
 
 // A wrong command line, as any other trouble; 1 is an answer about the data
 // (find's "nothing matched", check's "a problem found", import's "this input
@@ -69,7 +72,7 @@ constexpr int kTrouble = 2;
 // The failure being handled, on standard error.
 void report_failure() {
   const std::string line = "rectool: " + rec::describe(std::current_exception()) + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  (void)!rec::posix_files().write(STDERR_FILENO, line.data(), line.size());
 }
 
 // Paths on the command line are the caller's, taken before -C moves us.
@@ -125,8 +128,14 @@ int run_command_line(int argc, char** argv) {
   std::string directory = ".";
   int template_number = 0;
   app.add_option("-C,--directory", directory, "the data directory (default: the current one)");
+  double wait_seconds = 0;
+  auto* wait_option = app.add_option("--wait", wait_seconds,
+                                     "while another program writes in the data directory, wait at most SECONDS for it, "
+                                     "then give up (exit status 3; default: wait for as long as it writes)")
+                          ->type_name("SECONDS")
+                          ->check(CLI::NonNegativeNumber);
   bool no_wait = false;
-  app.add_flag("--no-wait", no_wait, "while another program writes in the data directory, give up at once (exit status 3)");
+  app.add_flag("--no-wait", no_wait, "the same as --wait 0: give up at once")->excludes(wait_option);
   auto* template_option = app.add_option("-t,--template", template_number, "the template, 1 to 13 (default: template.idx)");
 
   std::string format_name;
@@ -206,8 +215,8 @@ int run_command_line(int argc, char** argv) {
     const int status = unknown ? kTrouble : app.exit(e, shown, complaint);
     if (unknown) complaint << "rectool: " << *unknown << "\nRun with --help for more information.\n";
     try {
-      rec::tool::DescriptorSink(STDOUT_FILENO, "standard output").write(shown.str());
-      rec::tool::DescriptorSink(STDERR_FILENO, "standard error").write(complaint.str());
+      rec::tool::DescriptorSink(rec::posix_files(), STDOUT_FILENO, "standard output").write(shown.str());
+      rec::tool::DescriptorSink(rec::posix_files(), STDERR_FILENO, "standard error").write(complaint.str());
     } catch (...) {
       report_failure();
       return kTrouble;
@@ -215,9 +224,12 @@ int run_command_line(int argc, char** argv) {
     return status == 0 ? 0 : kTrouble;
   }
 
-  rec::tool::DescriptorSink out(STDOUT_FILENO, "standard output");
-  rec::tool::DescriptorSink notices(STDERR_FILENO, "standard error");
-  rec::tool::Streams streams{out, notices, !no_wait};
+  rec::tool::DescriptorSink out(rec::posix_files(), STDOUT_FILENO, "standard output");
+  rec::tool::DescriptorSink notices(rec::posix_files(), STDERR_FILENO, "standard error");
+  rec::tool::Streams streams{out, notices};
+  if (no_wait) streams.lock_wait = std::chrono::milliseconds(0);
+  else if (wait_option->count() > 0)
+    streams.lock_wait = std::chrono::milliseconds(std::llround(std::min(wait_seconds, 1e9) * 1000));
   std::optional<int> chosen;
   if (template_option->count() > 0) chosen = template_number;
   const auto format = rec::tool::format_named(format_name);

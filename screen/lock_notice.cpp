@@ -18,17 +18,20 @@ void draw_lock_notice(Screen& s) {
 }
 
 DataLock take_data_lock(Console& console) {
-  if (auto lock = DataLock::try_take(console.files)) return std::move(*lock);
-  const Screen under = console.screen;
-  draw_lock_notice(console.screen);
-  show_now(console);
-  std::optional<DataLock> lock = DataLock::wait_while(console.files, [&] {
-    const auto pressed = console.keys.poll();
-    return !(pressed && pressed->first == key::esc);
-  });
-  console.screen = under;
+  std::optional<Screen> under;  // the screen the notice covers, once it is shown
+  std::optional<DataLock> lock = DataLock::take(console.files, {std::nullopt,
+                                                                [&] {
+                                                                  under = console.screen;
+                                                                  draw_lock_notice(console.screen);
+                                                                  show_now(console);
+                                                                },
+                                                                [&] {
+                                                                  const auto pressed = console.keys.poll();
+                                                                  return !(pressed && pressed->first == key::esc);
+                                                                }});
+  if (under) console.screen = *under;
   if (!lock) throw GaveUpWaiting();
-  show_now(console);
+  if (under) show_now(console);
   return std::move(*lock);
 }
 

@@ -8,6 +8,7 @@
 //
 // The lock is the kernel's (an fcntl lock on our lock file), so it goes
 // with a process that crashes and holds on a shared (NFS) directory too.
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,17 +19,27 @@ namespace rec {
 
 inline constexpr const char* kDataLockName = "recmenu.lock";
 
+// How a writer waits while another program holds the lock. Storage draws
+// nothing: what the user is told, and how they give up, is the caller's.
+struct LockWait {
+  // The longest wait; nothing: for as long as the other program writes.
+  std::optional<std::chrono::milliseconds> limit;
+  // Told once, as a wait begins (never when the lock is had at once).
+  std::function<void()> begins;
+  // Asked before each new try, 50 ms apart; false gives up (the user's Esc).
+  std::function<bool()> keep_waiting;
+};
+
 class DataLock {
  public:
   // The lock at once, or nothing when another program holds it. Any other
-  // failure (the lock file cannot be made, say) throws.
+  // failure throws: the lock file cannot be made, or recmenu.lock is a
+  // link or no file (NotAFile, naming it).
   static std::optional<DataLock> try_take(FileSystem& files);
-  // Waits for as long as another program holds it.
-  static DataLock wait(FileSystem& files);
-  // Waits while another program holds it, asking keep_waiting before each
-  // new try (50 ms apart), so that the caller can tell its user and let
-  // them give up; nothing when keep_waiting says no.
-  static std::optional<DataLock> wait_while(FileSystem& files, const std::function<bool()>& keep_waiting);
+  // The lock, waiting as `how` says while another program holds it;
+  // nothing when the wait was given up or ran out (a limit of 0 does not
+  // wait at all).
+  static std::optional<DataLock> take(FileSystem& files, const LockWait& how);
 
   DataLock(DataLock&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
   DataLock& operator=(DataLock&&) = delete;

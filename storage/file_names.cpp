@@ -13,7 +13,9 @@ namespace rec {
 namespace {
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string kind_of(mode_t mode) {
+}  // namespace
+
+std::string what_kind(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISDIR(mode)) return "a directory";
@@ -21,6 +23,8 @@ std::string kind_of(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   return "not a regular file";
 }
+
+namespace {
 
 // What the name is, links followed: false when there is no entry of that
 // name at all. A link to nothing, or to anything but a regular file, is
@@ -35,7 +39,7 @@ bool regular_file_there(FileSystem& files, const std::string& name) {
     if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) throw NotAFile(name, "a link to nothing");
     fail_errno(errno, "cannot read " + name);
   }
-  if (!S_ISREG(st.st_mode)) throw NotAFile(name, kind_of(st.st_mode));
+  if (!S_ISREG(st.st_mode)) throw NotAFile(name, what_kind(st.st_mode));
   return true;
 }
 
@@ -75,7 +79,7 @@ int open_data_file(FileSystem& files, const std::string& name, int flags, mode_t
     }
     if (!S_ISREG(st.st_mode)) {
       files.close(fd);
-      throw NotAFile(name, kind_of(st.st_mode));
+      throw NotAFile(name, what_kind(st.st_mode));
     }
     return fd;
   }

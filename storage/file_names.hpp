@@ -31,6 +31,9 @@ struct NotAFile : Failure {
   std::string what_it_is;  // "a FIFO", "a directory", "a link to nothing", ...
 };
 
+// "a FIFO", "a socket", "a directory", "a character device", ...
+std::string what_kind(mode_t mode);
+
 // Opens a name of the data directory with open(2)'s flags (O_RDONLY or
 // O_RDWR, with O_CREAT to make it when absent). Only a regular file, or a
 // link to one, is opened, without blocking; with O_CREAT a new file is made

@@ -185,6 +185,24 @@ int FileSystem::change_mode(int fd, mode_t mode) { return posix_files().change_m
 int FileSystem::real_path(const std::string& path, std::string& resolved) {
   return posix_files().real_path(path, resolved);
 }
+ssize_t FileSystem::read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
+ssize_t FileSystem::write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
+int FileSystem::make_link(const std::string& target, const std::string& path) {
+  return ::symlink(target.c_str(), path.c_str());
+}
+int FileSystem::read_link(const std::string& path, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return -1;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(n));
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+int FileSystem::access(const std::string& path, int how) { return ::access(path.c_str(), how); }
 
 int FileSystem::make_directory(const std::string& path, mode_t mode) {
   return posix_files().make_directory(path, mode);

@@ -59,8 +59,17 @@ class FileSystem {
   virtual int change_mode(int fd, mode_t mode);
   // realpath(3): the absolute name with every link followed.
   virtual int real_path(const std::string& path, std::string& resolved);
-  // mkdir(2).
+  // Sequential, for what takes no positioned calls (standard input and
+  // output, a pipe, a terminal, a printer): one read(2) or write(2), which
+  // may move fewer bytes than asked.
+  virtual ssize_t read(int fd, void* buf, size_t n);
+  virtual ssize_t write(int fd, const void* buf, size_t n);
+  // symlink(2), readlink(2), mkdir(2) and access(2), for the launcher's
+  // links to the programs and the directory it makes.
+  virtual int make_link(const std::string& target, const std::string& path);
+  virtual int read_link(const std::string& path, std::string& target);
   virtual int make_directory(const std::string& path, mode_t mode);
+  virtual int access(const std::string& path, int how);
 };
 
 FileSystem& posix_files();

@@ -67,6 +67,9 @@ class ScratchFile {
 // Replaces (or creates) a small file through a scratch file named name.new.
 void write_file_atomically(FileSystem& files, const std::string& name, std::string_view bytes);
 
+// The sort's scratch file, renamed over the record file.
+inline constexpr const char* kSortScratchName = "temp.dat";
+
 // The scratch name write_file_atomically uses for a file of that name.
 std::string scratch_name(const std::string& name);
 

@@ -10,7 +10,7 @@
 #include "record/error.hpp"
 #include "rectool/formats/column_names.hpp"
 #include "rectool/commands/deleted_records.hpp"
-#include "rectool/commands/output_guard.hpp"
+#include "storage/output_guard.hpp"
 #include "rectool/commands/record_source.hpp"
 #include "rectool/commands/vdir_writer.hpp"
 #include "rectool/formats/vcard_writer.hpp"
@@ -99,7 +99,7 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
       // /dev/null, a FIFO, a terminal: written to, never replaced.
       const int fd = files.open(out_path, O_WRONLY, 0);
       if (fd < 0) fail_errno(errno, "cannot open " + out_path);
-      DescriptorSink device(fd, out_path);
+      DescriptorSink device(files, fd, out_path);
       long written = 0;
       try {
         written = export_records(files, t, chosen, device, streams.notices, selected);
@@ -110,6 +110,9 @@ int run_export(FileSystem& files, std::optional<int> template_number, std::optio
       if (files.close(fd) < 0) fail_errno(errno, "cannot close " + out_path);
       return status(written);
     }
+    struct stat st {};
+    if (files.path_status(out_path, st, true) < 0 && under_dev(files, out_path))
+      fail(code::file_not_found, "no device " + out_path + " is there; nothing is made under /dev");
     FileSink file(files, out_path);
     const long written = export_records(files, t, chosen, file, streams.notices, selected);
     if (status(written) == 0) file.commit();

@@ -1,7 +1,10 @@
 #pragma once
 // What every command is given and gives back: where its output and notices
 // go, the lock it writes under, and its exit status.
+#include <chrono>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "record/error.hpp"
 #include "rectool/commands/text_sink.hpp"
@@ -14,19 +17,20 @@ struct Streams {
   TextSink& out;
   TextSink& notices;
   // While another program writes in the data directory: wait for it (with a
-  // notice), or give up at once (--no-wait).
-  bool wait_for_lock = true;
+  // notice) at most this long (--wait; 0 is --no-wait), for ever without.
+  std::optional<std::chrono::milliseconds> lock_wait = std::nullopt;
 };
 
-// The data directory's lock for a command that writes; without waiting, a
-// lock another program holds throws DirectoryBusy.
+// The data directory's lock for a command that writes; a lock another
+// program holds for longer than streams.lock_wait throws DirectoryBusy.
 DataLock take_tool_lock(FileSystem& files, Streams streams);
 
 struct DirectoryBusy : Failure {
-  DirectoryBusy();
+  explicit DirectoryBusy(const std::string& how_long);
 };
 
-// The exit status when the directory is busy and --no-wait was given.
+// The exit status when the directory stayed busy for as long as rectool
+// was to wait (--wait, --no-wait).
 inline constexpr int kBusyStatus = 3;
 
 // The exit status of a command that threw, as grep's: 1 for an input the

@@ -1,7 +1,5 @@
 #include "rectool/commands/text_sink.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "record/error.hpp"
@@ -10,7 +8,7 @@ namespace rec::tool {
 
 void DescriptorSink::write(std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
+    const ssize_t n = files_.write(fd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno(errno, "cannot write to " + name_);
     text.remove_prefix(static_cast<size_t>(n));

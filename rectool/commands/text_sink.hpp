@@ -19,10 +19,11 @@ class TextSink {
 // cannot take positioned writes, so this writes sequentially.
 class DescriptorSink final : public TextSink {
  public:
-  DescriptorSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  DescriptorSink(FileSystem& files, int fd, std::string name) : files_(files), fd_(fd), name_(std::move(name)) {}
   void write(std::string_view text) override;
 
  private:
+  FileSystem& files_;
   int fd_;
   std::string name_;
 };

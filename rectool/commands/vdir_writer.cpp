@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "record/error.hpp"
-#include "rectool/commands/output_guard.hpp"
+#include "storage/output_guard.hpp"
 #include "storage/scratch_file.hpp"
 #include "rectool/formats/vcard_writer.hpp"
 

@@ -51,7 +51,7 @@ bool ImportInput::more(size_t used) {
       std::min<unsigned long long>(buffer_.size() - end_, static_cast<unsigned long long>(limit_) + 1 - read_));
   for (;;) {
     // Standard input may be a pipe, which takes no positioned reads.
-    const ssize_t n = standard_input_ ? ::read(fd_, buffer_.data() + end_, want)
+    const ssize_t n = standard_input_ ? files_->read(fd_, buffer_.data() + end_, want)
                                       : files_->pread(fd_, buffer_.data() + end_, want, static_cast<off_t>(read_));
     if (n < 0 && errno == EINTR && standard_input_) continue;
     if (n < 0) fail_errno(errno, "cannot read " + name_);

@@ -70,7 +70,12 @@ std::string CardUids::next(const unsigned char* record) {
   // "-" is never part of an encoded keyword, so a count cannot make the
   // UID of another keyword.
   const int count = ++seen_[uid];
-  if (count > 1) uid += "-" + std::to_string(count);
+  // Appended a piece at a time: the Release optimiser takes the sum of a
+  // literal and a string for an overlapping copy (-Wrestrict).
+  if (count > 1) {
+    uid += '-';
+    uid += std::to_string(count);
+  }
   return uid;
 }
 

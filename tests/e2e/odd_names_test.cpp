@@ -87,6 +87,7 @@ class OddNames : public ::testing::TestWithParam<OddName> {
     dir.write("QKaddr.idx", " 2 \r\n");
     dir.write("QKaddr.del", record("Zeller"));
     dir.write("letter.txt", "{{keyword}}\n");
+    fs::create_directory(dir.path() / "cards");
     std::string csv = "record,keyword";
     for (int k = 1; k <= 23; ++k) csv += ",f";
     dir.write("in.csv", csv + "\r\n1,Carter" + std::string(23, ',') + "\r\n");
@@ -201,6 +202,7 @@ TEST_P(OddNames, RectoolRefusesEveryCommandThatReachesTheNameAtOnceAndChangesNot
       {{"deleted"}, {"template.idx", "QKaddr.del"}},
       {{"delete", "1"}, all},
       {{"undelete", "1"}, all},
+      {{"sync", "--vdir", "cards"}, records},
   };
   for (const ToolCommand& c : commands) {
     if (!reaches(c.reaches)) continue;

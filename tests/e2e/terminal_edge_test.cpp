@@ -258,7 +258,7 @@ TEST(TerminalEdge, InsertingInAFullFieldOfAWideWindowMovesNothingBeyondTheScreen
   s.send(keys::insert);
   s.send("X");
   ASSERT_TRUE(s.wait_for("Xabcdefghij")) << s.screen_dump();
-  EXPECT_EQ(s.text(2, 41, 40), "X" + full.substr(0, 39));
+  EXPECT_EQ(s.text(2, 41, 40), std::string("X") + full.substr(0, 39));
   for (int col = 81; col <= 100; ++col) {
     EXPECT_EQ(s.glyph(2, col), U' ') << "column " << col;
     EXPECT_EQ(s.colour(2, col), CellColour{}) << "column " << col;

@@ -148,7 +148,7 @@ struct Vendors {
   explicit Vendors(int n = 7) : before(records(n)) {
     dir.write("template.idx", "7\r\n");
     dir.write("QKvend.dat", before);
-    dir.write("QKvend.idx", " " + std::to_string(n) + " \r\n");
+    dir.write("QKvend.idx", std::string(" ") + std::to_string(n) + " \r\n");
   }
   std::string now() const { return dir.read("QKvend.dat"); }
   // The whole sort: it hands over to the menu when done.
@@ -270,6 +270,29 @@ TEST(TwoPrograms, AnImportDuringALongSortWaitsForIt) {
   ASSERT_TRUE(wait_for_menus(v.dir, menus + 1)) << sorting.screen_dump();
   EXPECT_EQ(keywords(v.now()), plus(keywords(v.before), {"Late 1", "Late 2", "Late 3"}));
   EXPECT_EQ(v.dir.read("QKvend.idx"), " 32767 \r\n");
+}
+
+// The lock of the directory, as another program holds it.
+std::optional<rec::DataLock> hold_the_lock(const DataDir& dir) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  std::optional<rec::DataLock> held = rec::DataLock::try_take(rec::posix_files());
+  fs::current_path(here);
+  return held;
+}
+
+// --wait bounds the wait: past it, nothing written and status 3.
+TEST(TwoPrograms, RectoolWaitsNoLongerThanItsLimit) {
+  Vendors v;
+  const std::optional<rec::DataLock> held = hold_the_lock(v.dir);
+  ASSERT_TRUE(held);
+  for (const auto& [wait, told] : std::vector<std::pair<std::string, std::string>>{
+           {"0.2", "(waited 0.2 seconds, --wait)"}, {"0", "(--no-wait)"}}) {
+    Tool limited(v.dir.path(), {"--wait", wait, "-t", "7", "delete", "1"});
+    EXPECT_EQ(limited.finish(), 3) << limited.err();
+    EXPECT_NE(limited.err().find("nothing was changed " + told), std::string::npos) << limited.err();
+    EXPECT_EQ(v.now(), v.before);
+  }
 }
 
 // Another program holding the lock, as a long write would: rectool waits

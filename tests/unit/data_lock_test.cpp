@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "record/error.hpp"
+#include "storage/file_names.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;
@@ -54,6 +59,47 @@ TEST(DataLock, ALinkInPlaceOfTheLockFileIsNotFollowed) {
   std::filesystem::create_symlink("precious.txt", kDataLockName);
   EXPECT_NE(test::failure_code([&] { DataLock::try_take(h.files); }), 0);
   EXPECT_EQ(h.read_file("precious.txt"), "keep me");
+}
+
+// Whatever stands in the lock file's place is refused at once, by name,
+// and nothing is made where a link points.
+TEST(DataLock, ALockFileThatIsNoFileIsRefusedByName) {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases{
+      {[] { std::filesystem::create_symlink("precious.txt", kDataLockName); }, "a link"},
+      {[] { std::filesystem::create_symlink("made-by-the-lock", kDataLockName); }, "a link"},
+      {[] { ASSERT_EQ(::mkfifo(kDataLockName, 0600), 0); }, "a FIFO"},
+      {[] { std::filesystem::create_directory(kDataLockName); }, "a directory"},
+  };
+  for (const auto& [plant, what] : cases) {
+    HeadlessConsole h;
+    h.write_file("precious.txt", "keep me");
+    plant();
+    try {
+      DataLock::try_take(h.files);
+      ADD_FAILURE() << what << " was taken for the lock file";
+    } catch (const NotAFile& refused) {
+      EXPECT_EQ(std::string(refused.what()), std::string(kDataLockName) + " is " + what + ", not a file");
+    }
+    EXPECT_EQ(h.read_file("precious.txt"), "keep me");
+    EXPECT_FALSE(h.exists("made-by-the-lock"));
+  }
+}
+
+// A writer waits at most its limit, and tells its caller once as it begins.
+TEST(DataLock, AWaitWithALimitEndsWithoutTheLock) {
+  HeadlessConsole h;
+  std::optional<DataLock> other = DataLock::try_take(h.files);
+  ASSERT_TRUE(other);
+  int told = 0;
+  LockWait none{std::chrono::milliseconds(0), [&] { ++told; }, {}};
+  EXPECT_FALSE(DataLock::take(h.files, none));
+  EXPECT_EQ(told, 0);
+  LockWait brief{std::chrono::milliseconds(120), [&] { ++told; }, {}};
+  EXPECT_FALSE(DataLock::take(h.files, brief));
+  EXPECT_EQ(told, 1);
+  other.reset();
+  EXPECT_TRUE(DataLock::take(h.files, brief));
+  EXPECT_EQ(told, 1);
 }
 
 TEST(DataLock, AScreenProgramWaitsWithANoticeAndEscGivesUp) {

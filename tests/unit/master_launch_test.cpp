@@ -173,6 +173,31 @@ TEST(MasterLaunch, AProgramThatCannotStartIsShownAndTheMenuStays) {
   EXPECT_EQ(then.handover.started, std::vector<std::string>{"recadd"});
 }
 
+// The lock file as a link, or one that cannot be opened: its name in the
+// box, not a number.
+TEST(MasterLaunch, ALockFileThatCannotBeUsedIsNamed) {
+  {
+    HeadlessConsole c;
+    c.write_file("elsewhere", "");
+    std::filesystem::create_symlink("elsewhere", "recmenu.lock");
+    c.type("2v");
+    EXPECT_THROW(run_master(c.console), InputEnded);
+    EXPECT_EQ(box_line(c, 11), "CANNOT USE THE LOCK FILE recmenu.lock");
+    EXPECT_EQ(box_line(c, 12), "IT IS A LINK, NOT A FILE");
+    EXPECT_TRUE(c.handover.started.empty());
+  }
+  HeadlessConsole c;
+  c.write_file("recmenu.lock", "");
+  RefusingFiles files;
+  files.refuse_open = [](const std::string& name, int) { return name == "recmenu.lock" ? EACCES : 0; };
+  Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
+  c.type("2v");
+  EXPECT_THROW(run_master(console), InputEnded);
+  EXPECT_EQ(box_line(c, 11), "CANNOT USE THE LOCK FILE recmenu.lock");
+  EXPECT_EQ(box_line(c, 12), "PERMISSION DENIED");
+  EXPECT_TRUE(c.handover.started.empty());
+}
+
 TEST(MasterLaunch, AReadOnlyDirectoryIsShownAndNothingStarts) {
   HeadlessConsole c;
   c.write_file("template.idx", "6\r\n");

@@ -61,7 +61,7 @@ TEST(RecaddFaults, AFailureAtEveryCallOfTheSavePath) {
   const std::string later = record_bytes("Later", {"second start"});
   for (int err : {EIO, ENOSPC}) {
     bool reached_the_end = false;
-    for (int n = 1; n <= 30 && !reached_the_end; ++n) {
+    for (int n = 1; n <= 60 && !reached_the_end; ++n) {
       SCOPED_TRACE("call " + std::to_string(n) + " of the save path, errno " + std::to_string(err));
       Faulted run;
       run.save_with([&] { run.h.files.arm(n, err); });
@@ -97,9 +97,9 @@ TEST(RecaddFaults, AFailureAtEveryCallOfTheSavePath) {
 
 TEST(RecaddFaults, ARecordThatCannotBeWrittenLeavesBothFilesAsTheyWere) {
   // Read-only storage refuses the write itself (the test runs as root, so
-  // file modes would not stop it); the call after the size is the write.
+  // file modes would not stop it).
   Faulted run;
-  run.save_with([&] { run.h.files.arm(2, EROFS); });
+  run.save_with([&] { run.h.files.arm_kind(FileCall::pwrite, 1, EROFS); });
   ASSERT_TRUE(run.h.files.failed);
   EXPECT_TRUE(run.error_box_says(kErrorHasOccured)) << run.h.row(19);
   EXPECT_EQ(run.h.handover.master_starts, 1);

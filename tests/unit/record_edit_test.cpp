@@ -274,7 +274,7 @@ TEST(RecordEdit, WhatAnotherProgramWroteDuringTheEditIsNeverWrittenOver) {
       expected.replace(static_cast<size_t>(c.saved_at - 1) * kRecordSize, kRecordSize, mine);
     } else if (c.answer == Key::plain(key::enter)) {
       expected += mine;
-      counter = " " + std::to_string(expected.size() / kRecordSize) + " \r\n";
+      counter = std::string(" ") + std::to_string(expected.size() / kRecordSize) + " \r\n";
     }
     EXPECT_EQ(s.after(), expected);
     EXPECT_EQ(s.h.read_file("QKbook.idx"), counter);

@@ -378,7 +378,7 @@ TEST_F(RectoolVcard, LongValuesAreCutAndToldAndManyCardsAreRead) {
   std::string note = "NOTE:";
   for (int i = 0; note.size() < (1 << 20); ++i) note += "word" + std::to_string(i % 10) + " ";
   std::string folded;
-  for (size_t at = 0; at < note.size(); at += 74) folded += (at ? " " : "") + note.substr(at, 74) + "\r\n";
+  for (size_t at = 0; at < note.size(); at += 74) folded += std::string(at ? " " : "") + note.substr(at, 74) + "\r\n";
   text += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + std::string(30, 'k') + "\r\nTITLE:" + std::string(45, 't') + "\r\n" +
           folded + "END:VCARD\r\n";
   const Outcome o = import_vcard(1, text);
