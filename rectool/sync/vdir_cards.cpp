@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <map>
-#include <cctype>
 #include <random>
 
 #include "record/error.hpp"
@@ -15,8 +15,8 @@
 #include "rectool/formats/vcard_lines.hpp"
 #include "rectool/formats/vcard_mapping.hpp"
 #include "rectool/formats/vcard_writer.hpp"
-#include "storage/sync_state.hpp"
 #include "storage/record_identity.hpp"
+#include "storage/sync_state.hpp"
 
 namespace rec::tool {
 namespace {
@@ -49,7 +49,7 @@ std::string uid_of(const std::string& path, const std::string& text) {
 // template's mapping neither writes nor reads.
 std::string unmapped_lines(const Template& t, const std::string& card) {
   const auto mapped = [&](const std::string& name) {
-    for (const char* own : {"BEGIN", "END", "VERSION", "UID", "FN", "N", "PRODID", "REV"})
+    for (const char* own : {"BEGIN", "END", "VERSION", "UID", "FN", "PRODID", "REV"})
       if (name == own) return true;
     if (name == kKeywordProperty) return true;
     for (const VcardEntry& e : vcard_entries(t))

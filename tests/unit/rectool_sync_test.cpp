@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "record/catalogue.hpp"
+#include "rectool/formats/vcard_mapping.hpp"
 #include "rectool/sync/card_sync.hpp"
 #include "rectool_fixture.hpp"
 #include "storage/record_deletion.hpp"
@@ -276,6 +278,34 @@ TEST_F(RectoolSync, ARewrittenCardKeepsWhatTheTemplateHasNoFieldFor) {
   EXPECT_NE(card.find("UID:phone-7\r\n"), std::string::npos) << card;
   EXPECT_NE(card.find("NOTE;X-RECMENU-FIELD=16:note\r\n"), std::string::npos) << card;
   EXPECT_NE(card.find("item1.CATEGORIES:friends\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nEND:VCARD"), std::string::npos) << card;
+}
+
+}  // namespace
+
+namespace {
+
+// The other templates with a mapping: a telephone edited on the card comes
+// back into the same record of their own record file.
+TEST_F(RectoolSync, EachTemplateWithAMappingSyncsItsOwnRecordFile) {
+  for (const int number : {7, 8, 10}) {
+    SCOPED_TRACE(number);
+    const Template& t = *find_template(number);
+    int tel = 0;
+    for (const VcardEntry& e : vcard_entries(t))
+      if (e.property == "TEL" && tel == 0) tel = e.field;
+    std::vector<std::string> fields(23);
+    fields[static_cast<size_t>(tel - 1)] = "111";
+    h.write_file(t.add_file, record_bytes("Firm " + std::to_string(number), fields));
+    const auto first = run([&](Streams s) { return run_sync(h.files, number, "cards", false, s); });
+    ASSERT_EQ(first.status, 0) << first.error;
+    edit_card(":111", ":999");
+    const auto second = run([&](Streams s) { return run_sync(h.files, number, "cards", false, s); });
+    EXPECT_NE(second.out.find("changed record 1 (Firm " + std::to_string(number) + ")"), std::string::npos) << second.out;
+    fields[static_cast<size_t>(tel - 1)] = "999";
+    EXPECT_EQ(h.read_file(t.add_file), record_bytes("Firm " + std::to_string(number), fields));
+    std::filesystem::remove_all(h.dir() / "cards");
+    std::filesystem::create_directory(h.dir() / "cards");
+  }
 }
 
 }  // namespace
