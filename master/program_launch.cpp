@@ -12,6 +12,7 @@
 #include "storage/counter_file.hpp"
 #include "screen/lock_notice.hpp"
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "ports/keyboard.hpp"
 #include "storage/number_file.hpp"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "record/record.hpp"
 #include "storage/record_reader.hpp"

@@ -3,6 +3,7 @@
 #include "record/error.hpp"
 #include "screen/lock_notice.hpp"
 #include "storage/counter_file.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/record_file.hpp"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "storage/file_names.hpp"
+#include "storage/data_file.hpp"
 
 namespace rec {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "record/catalogue.hpp"
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 
 namespace rec {

@@ -6,6 +6,7 @@
 
 #include "storage/counter_file.hpp"
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/number_file.hpp"
 #include "storage/record_place.hpp"

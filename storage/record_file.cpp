@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/record_reader.hpp"
 

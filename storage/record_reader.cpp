@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "record/error.hpp"
-#include "storage/file_names.hpp"
+#include "storage/data_file.hpp"
 #include "storage/scratch_file.hpp"
 
 namespace rec {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "record/error.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 
 namespace rec {

@@ -15,6 +15,7 @@
 #include "rectool/formats/cp437_text.hpp"
 #include "rectool/formats/input_record.hpp"
 #include "storage/counter_file.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "record/error.hpp"
-#include "storage/file_names.hpp"
+#include "storage/data_file.hpp"
 #include "headless_console.hpp"
 
 using namespace rec;
