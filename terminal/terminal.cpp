@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -75,10 +76,28 @@ void on_terminate(int sig) {
   ::_exit(128 + sig);
 }
 
+// Padding ("$<5>" in vt100's descriptions) is a delay that only tputs
+// makes; in the strings written here directly it would arrive as text.
+std::string without_padding(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.substr(i, 2) == "$<") {
+      const size_t end = s.find('>', i + 2);
+      if (end != std::string_view::npos &&
+          s.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") == std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
 std::string capability(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  return without_padding(s);
 }
 
 const int kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -343,6 +362,9 @@ bool Terminal::present() {
     for (size_t i = 0; i < notice.size(); ++i) mvaddnstr(static_cast<int>(i), 0, notice[i].c_str(), COLS);
     curs_set(0);
     refresh();
+    // Curses lends a window's colours to every cell drawn in pair 0 (the
+    // forms' grey): the notice's must not outlive it.
+    attrset(A_NORMAL);
     shown_.clear();
     return false;
   }

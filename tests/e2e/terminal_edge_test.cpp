@@ -147,6 +147,9 @@ TEST(TerminalEdge, ResizedWhileEditingNothingTypedIsLost) {
   ASSERT_TRUE(s.wait_for("Vendor ID:")) << s.screen_dump();
   EXPECT_EQ(s.text(1, 56, 9), "Abcdef   ") << s.screen_dump();
   EXPECT_EQ(s.text(2, 1, 17), "      Vendor ID: ");
+  // The notice's own colours must not stay behind on the form's black on grey.
+  EXPECT_EQ(s.colour(2, 1), (CellColour{0, 7}));
+  EXPECT_EQ(s.colour(1, 60), (CellColour{0, 7}));
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_column(), 62);
 
@@ -206,13 +209,16 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
     const char* term;
     int rows, columns;            // at the start
     int resized_rows, resized_columns;  // then; 0 for no resize
+    bool coloured = true;
   };
   const std::vector<Case> cases = {
       {"TERM=xterm-256color", 40, 120, 0, 0},
       {"TERM=xterm", 30, 100, 0, 0},
-      {"TERM=xterm-mono", 30, 100, 0, 0},
+      {"TERM=xterm-mono", 30, 100, 0, 0, false},
       {"TERM=xterm-256color", 25, 80, 32, 96},
       {"TERM=xterm-256color", 40, 120, 25, 100},
+      // Its descriptions ask for padding ("$<5>"), which is a delay, never text.
+      {"TERM=vt100", 30, 100, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns) + " x " + std::to_string(c.rows) + " resized to " +
@@ -236,7 +242,7 @@ TEST(TerminalEdge, AWindowLargerThanTheScreenHasTheTerminalsColoursBesideAndBelo
         }
     EXPECT_EQ(odd, 0);
     // The screen itself keeps its colours.
-    if (std::string(c.term) != "TERM=xterm-mono") {
+    if (c.coloured) {
       EXPECT_EQ(s.colour(1, 80), (CellColour{4, 3}));
       EXPECT_EQ(s.colour(25, 1), (CellColour{4, 3}));
     }
