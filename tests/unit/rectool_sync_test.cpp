@@ -309,3 +309,17 @@ TEST_F(RectoolSync, EachTemplateWithAMappingSyncsItsOwnRecordFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RectoolSync, ARecordFileSyncedWithOneVdirRefusesAnother) {
+  synced_file(address("Ann", "111"));
+  std::filesystem::create_directory(h.dir() / "other");
+  const auto o = run([&](Streams s) { return run_sync(h.files, 1, "other", false, s); });
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.error.find("is synced with the vdir " + std::filesystem::canonical(h.dir() / "cards").string()),
+            std::string::npos) << o.error;
+  EXPECT_TRUE(std::filesystem::is_empty(h.dir() / "other"));
+}
+
+}  // namespace
