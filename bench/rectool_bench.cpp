@@ -1,7 +1,8 @@
 // What rectool's export and import cost on the largest record file a
 // template holds (32,767 records), as CSV and JSON (books) and as vCard (an
 // address book), each against iconv converting the same record file from
-// code page 437 in the same run; every import checked byte for byte against
+// code page 437 in the same run (JSON also in the shape of fields by place,
+// which import reads as well); every import checked byte for byte against
 // the records exported, and its peak memory against the sizes of its input
 // and of the records it writes.
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
+#include "record/cp437.hpp"
 
 extern char** environ;
 
@@ -140,6 +142,55 @@ void report(const char* name, const Figures& f, double input_mb, double output_m
               f.import_peak_mb, input_mb, output_mb, f.same ? "yes" : "NO");
 }
 
+// The records as JSON with the fields by place, every slot untrimmed: the
+// shape export wrote before it named the fields. A record at a time, so
+// that this process stays small: a program it starts counts its memory
+// from the start.
+void write_positional_json(const fs::path& record_file, const fs::path& json) {
+  std::ifstream in(record_file, std::ios::binary);
+  std::ofstream file(json, std::ios::binary);
+  file << "[";
+  std::string record(945, '\0'), out;
+  for (long n = 1; in.read(record.data(), 945); ++n) {
+    out = n == 1 ? "\n" : ",\n";
+    out += "{\"record\":" + std::to_string(n) + ",\"keyword\":";
+    for (int slot = 0; slot < 24; ++slot) {
+      if (slot == 1) out += ",\"fields\":[";
+      else if (slot > 1) out += ',';
+      out += '"';
+      const size_t from = slot == 0 ? 0 : 25 + 40 * static_cast<size_t>(slot - 1);
+      for (size_t i = from; i < from + (slot == 0 ? 25 : 40); ++i) {
+        const auto b = static_cast<unsigned char>(record[i]);
+        if (b == '"' || b == '\\') out += '\\';
+        out += rec::utf8(rec::cp437_to_unicode(b));
+      }
+      out += '"';
+    }
+    out += "]}";
+    file << out;
+  }
+  file << "\n]\n";
+}
+
+// Import alone of a file in one format, with iconv on the record file in
+// each run.
+Figures measure_import(const std::string& rectool, const fs::path& dir, const fs::path& in, const std::string& t,
+                       const std::string& record_file) {
+  const fs::path records = dir / "data" / record_file, copy = dir / "copy";
+  std::vector<double> iconv_s, import_s;
+  long peak_kb = 0;
+  bool same = true;
+  for (int run = 0; run < kRuns; ++run) {
+    iconv_s.push_back(timed({"iconv", "-f", "CP437", "-t", "UTF-8", records.string()}, dir / "iconv.txt"));
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    import_s.push_back(timed({rectool, "-C", copy.string(), "-t", t, "import", in.string()}, "/dev/null"));
+    peak_kb = std::max(peak_kb, last_peak_kb);
+    same = same && same_bytes(imported_file(copy), records);
+  }
+  return {median(iconv_s), 0, median(import_s), static_cast<double>(peak_kb) / 1024.0, same};
+}
+
 }  // namespace
 
 int main() {
@@ -165,6 +216,13 @@ int main() {
     report(format, f, static_cast<double>(fs::file_size(dir / ("exported." + extension(format)))) / 1e6, record_mb);
     same = same && f.same;
   }
+  write_positional_json(data / "qkbook.dat", dir / "positional.json");
+  const Figures f = measure_import(rectool, dir, dir / "positional.json", "2", "qkbook.dat");
+  std::printf("  json by place: import %7.1f ms  %.2f x iconv (%.1f ms)   (goal: at most 3)\n", f.imported * 1e3,
+              f.imported / f.iconv, f.iconv * 1e3);
+  std::printf("         import peak memory %.1f MB, for %.1f MB read; imported records the same, byte for byte: %s\n",
+              f.import_peak_mb, static_cast<double>(fs::file_size(dir / "positional.json")) / 1e6, f.same ? "yes" : "NO");
+  same = same && f.same;
   fs::remove_all(dir);
   return same ? 0 : 1;
 }

@@ -32,8 +32,13 @@ class RecordBuilder final : public RecordSink {
   long count = 0;
   std::string notices;
   std::string input;  // the name of the file being read
+  std::string_view not_utf8_hint;  // its format's
 
   void take(const InputRecord& record) override {
+    // Several inputs together are bounded by the records, not their sizes.
+    if (count == kLargestRecordNumber)
+      throw ImportError("the inputs hold more than the " + std::to_string(kLargestRecordNumber) +
+                        " records the programs can reach; nothing was imported");
     if (count % kPieceRecords == 0) pieces.emplace_back().reserve(static_cast<size_t>(kPieceRecords * kRecordSize));
     std::string& bytes = pieces.back();
     notes_ = record.notes;
@@ -45,7 +50,7 @@ class RecordBuilder final : public RecordSink {
       const bool done = unmappable_ == Unmappable::replace
                             ? append_cp437_replacing(bytes, record.texts[s], problem_, replaced_)
                             : append_cp437(bytes, record.texts[s], problem_);
-      if (!done) refuse(at, slot, problem_);
+      if (!done) refuse(at, slot, problem_.ends_with("is not valid UTF-8") ? problem_ + std::string(not_utf8_hint) : problem_);
       for (const Replacement& r : replaced_)
         note(at, slot, "character " + std::to_string(r.character) + ", '" + r.from + "', replaced by '" + r.to + "'");
       const size_t length = bytes.size() - before;
@@ -121,8 +126,10 @@ ImportReader::ImportReader(const Template& t, Unmappable unmappable)
 ImportReader::~ImportReader() = default;
 
 void ImportReader::read(DataFormat format, ImportInput& input, const std::string& input_name) {
+  const FormatInfo& info = format_info(format);
   builder_->input = input_name;
-  format_info(format).read(input, input_name, template_, *builder_);
+  builder_->not_utf8_hint = info.not_utf8_hint;
+  info.read(input, input_name, template_, *builder_);
 }
 
 ImportedRecords ImportReader::finish() {

@@ -124,23 +124,6 @@ bool CsvReader::read_row(std::vector<std::string>& cells, std::vector<long>& lin
 
 namespace {
 
-// Where text is not UTF-8: the offset of its first bad byte, or npos.
-size_t bad_utf8_at(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return i;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
 // The lines of a cell (ended by CR LF, LF or a lone CR), the empty ones at
 // its end left off.
 std::vector<std::string> lines_of(const std::string& cell) {
@@ -181,13 +164,6 @@ void read_csv(ImportInput& input, const std::string& file_name, const Template& 
     // A spreadsheet leaves off the empty cells at a row's end.
     lines.resize(kColumns, lines.back());
     cells.resize(kColumns);
-    for (size_t c = 1; c < kColumns; ++c)
-      if (const size_t bad = bad_utf8_at(cells[c]); bad != std::string_view::npos)
-        throw ImportError(file_name, {lines[c], 0},
-                          slot_description(t, static_cast<int>(c) - 1) + ": character " +
-                              std::to_string(count_characters(std::string_view(cells[c]).substr(0, bad)) + 1) +
-                              " is not valid UTF-8; the file is probably in a spreadsheet's own character set "
-                              "(Windows-1252 or Latin-1): save it as CSV UTF-8");
     record.place = {lines[0], 0};
     for (int slot = 0; slot < kSlotCount; ++slot) {
       record.texts[static_cast<size_t>(slot)].swap(cells[static_cast<size_t>(slot) + 1]);
@@ -197,7 +173,7 @@ void read_csv(ImportInput& input, const std::string& file_name, const Template& 
     // blank-label fields beneath its own.
     for (int slot = 0; slot < kSlotCount; ++slot) {
       std::string& text = record.texts[static_cast<size_t>(slot)];
-      if (text.find_first_of("\r\n") == std::string::npos) continue;
+      if (text.find('\n') == std::string::npos && text.find('\r') == std::string::npos) continue;
       const std::vector<std::string> parts = lines_of(text);
       const int span = slot == 0 ? 1 : vcard_span(t, slot);
       int room = 1;

@@ -26,7 +26,8 @@ const std::array<FormatInfo, 3> kFormats{{
      [](std::string& out, const Template&, long n, const unsigned char* bytes, long, std::string_view) {
        append_csv_row(out, n, bytes);
      },
-     nothing, false, false, "U+0000, at which some programs cut the cell"},
+     nothing, false, false, "U+0000, at which some programs cut the cell",
+     "; the file is probably in a spreadsheet's own character set (Windows-1252 or Latin-1): save it as CSV UTF-8"},
     {DataFormat::json, "json", kJsonEndings,
      read_json,
      [](std::string& out, const Template&) { out += '['; },
@@ -34,12 +35,12 @@ const std::array<FormatInfo, 3> kFormats{{
        out += before == 0 ? "\n" : ",\n";
        append_json_record(out, t, n, bytes);
      },
-     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false, false, nullptr},
+     [](std::string& out, long written) { out += written == 0 ? "]\n" : "\n]\n"; }, false, false, nullptr, ""},
     {DataFormat::vcard, "vcard", kVcardEndings, read_vcard, [](std::string&, const Template&) {},
      [](std::string& out, const Template& t, long, const unsigned char* bytes, long, std::string_view uid) {
        append_vcard(out, t, bytes, uid);
      },
-     nothing, true, true, "a blank, as the screens show it"},
+     nothing, true, true, "a blank, as the screens show it", ""},
 }};
 
 std::optional<DataFormat> format_by_name(const std::string& path) {

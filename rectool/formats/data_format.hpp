@@ -33,6 +33,8 @@ struct FormatInfo {
   // How a zero byte inside a text is written, for the notice that says so;
   // null where it is written as itself.
   const char* zero_byte_as;
+  // Behind the refusal of text that is not UTF-8: what the file probably is.
+  const char* not_utf8_hint;
 };
 
 const FormatInfo& format_info(DataFormat format);

@@ -434,3 +434,19 @@ TEST_F(RectoolImport, SpreadsheetRowsWithTheirEmptyEndLeftOffAreBlankFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RectoolImport, SeveralInputsTogetherAreBoundedByTheRecordsTheProgramsReach) {
+  std::string half = books_header() + "\n";
+  for (int n = 0; n < 16384; ++n) half += "1,k" + std::string(23, ',') + "\n";
+  h.write_file("half.csv", half);
+  const Outcome o = run([&](Streams s) {
+    return run_import(h.files, 2, std::nullopt, {{"half.csv", "half.csv"}, {"half.csv", "again.csv"}}, s);
+  });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.error, "the inputs hold more than the 32767 records the programs can reach; nothing was imported");
+  expect_untouched();
+}
+
+}  // namespace
