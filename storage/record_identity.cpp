@@ -1,7 +1,6 @@
 #include "storage/record_identity.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,6 +8,7 @@
 
 #include "record/error.hpp"
 #include "record/record.hpp"
+#include "storage/data_file.hpp"
 #include "storage/file_names.hpp"
 #include "storage/scratch_file.hpp"
 
@@ -47,25 +47,21 @@ std::string hex_of(std::uint64_t n) {
 }
 
 std::string read_own_file(FileSystem& files, const std::string& name) {
-  const int fd = files.open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  const int fd = open_data_file(files, name, O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT) return {};
     fail_errno(errno, "cannot open " + name);
   }
   std::string text;
-  struct stat st {};
-  int err = 0;
-  if (files.status(fd, st) < 0) err = errno;
-  else if (!S_ISREG(st.st_mode)) err = EISDIR;
   char buffer[65536];
-  while (err == 0) {
+  int err = 0;
+  for (;;) {
     const ssize_t n = files.pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
     if (n < 0) err = errno;
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }
   files.close(fd);
-  if (err == EISDIR) fail(code::permission_denied, name + " is not a regular file");
   if (err != 0) fail_errno(err, "cannot read " + name);
   return text;
 }

@@ -56,7 +56,7 @@ void keep_record_identity(FileSystem& files, const std::string& record_file, con
                           const unsigned char* after);
 
 // A whole hidden file of ours (the identities, the sync's state): "" when
-// it does not exist; anything but a regular file is refused.
+// it does not exist; anything but a file is refused, as the gate refuses it.
 std::string read_own_file(FileSystem& files, const std::string& name);
 
 }  // namespace rec
