@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "../unit/recsort_pass_reference.hpp"
+#include "../unit/recsort/recsort_pass_reference.hpp"
 #include "pty_session.hpp"
 
 using namespace rec::e2e;

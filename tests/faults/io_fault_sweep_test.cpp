@@ -69,6 +69,38 @@ long records_missing(const std::string& kept, const std::string& now) {
   return missing;
 }
 
+// What a run under a fault must come to, whatever the program: the menu
+// started once, the records in one of the states allowed (the last is the
+// whole change), none of `kept` lost, and the failure either told in the
+// error box or, untold, with the whole change made, as when the fault was
+// never reached.
+struct FaultedRun {
+  const HeadlessConsole& h;
+  const Ending& ending;
+  const Fault& fault;
+  bool reached;
+  std::optional<FileCall> failed_call;
+  TrapStyle style;
+};
+
+void expect_sound_ending(const FaultedRun& run, const std::string& now, const std::vector<std::string>& allowed,
+                         const std::string& kept) {
+  EXPECT_TRUE(run.ending.start_master);
+  EXPECT_EQ(run.h.handover.master_starts, 1);
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), now), allowed.end())
+      << now.size() << " bytes, none of the states allowed; " << records_missing(allowed.back(), now)
+      << " records short of the whole change";
+  records_missing(kept, now);
+  if (run.reached && box_shown(run.h)) expect_box_for(run.h, run.fault, run.style);
+  if (run.reached && !box_shown(run.h)) {
+    count_unreported(run.failed_call);
+    EXPECT_TRUE(now == allowed.back()) << "a failure went unreported";
+  }
+  if (!run.reached) {
+    EXPECT_TRUE(now == allowed.back());
+  }
+}
+
 // The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
   std::set<std::string> out;
@@ -77,15 +109,10 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
   return out;
 }
 
-std::string numbered(int n, const std::string& word) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes(word + " " + std::to_string(i), {"field of " + std::to_string(i)});
-  return out;
-}
 
 // ---------------------------------------------------------------- recadd
 
-const std::string kVendors = numbered(7, "Vendor");
+const std::string kVendors = test::numbered_records(7, "Vendor", {"field of {n}"});
 const std::string kFirst = record_bytes("First", {"one"});
 const std::string kSecond = record_bytes("Second", {"two"});
 
@@ -112,24 +139,15 @@ bool recadd_run(const Fault& fault, std::string& records_after, std::string& cou
   const auto failed_call = h.files.failed_call;
   h.files.arm(0, 0);
 
-  EXPECT_TRUE(e.start_master);
-  EXPECT_EQ(h.handover.master_starts, 1);
   const std::string records = h.read_file("QKvend.dat");
   const std::string counter = h.read_file("QKvend.idx");
-  const std::vector<std::string> allowed = {kVendors, kVendors + kFirst, kVendors + kFirst + kSecond};
-  EXPECT_NE(std::find(allowed.begin(), allowed.end(), records), allowed.end())
-      << records.size() << " bytes; " << records_missing(kVendors + kFirst + kSecond, records) << " records short";
-  records_missing(kVendors, records);
+  expect_sound_ending({h, e, fault, reached, failed_call, TrapStyle::standard}, records,
+                      {kVendors, kVendors + kFirst, kVendors + kFirst + kSecond}, kVendors);
   // The counter never names a record that is not there, and lags by at
   // most the one record whose counter write failed.
   const long count = static_cast<long>(records.size() / kRecordSize);
   EXPECT_TRUE(counter == counter_line(count) || counter == counter_line(count - 1)) << counter;
   EXPECT_EQ(names_in(h.dir()), (std::set<std::string>{"template.idx", "QKvend.dat", "QKvend.idx"}));
-  if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::standard);
-  if (reached && !box_shown(h)) {
-    count_unreported(failed_call);
-    EXPECT_TRUE(records == allowed.back()) << "a failure went unreported";
-  }
   if (!reached) {
     EXPECT_EQ(counter, counter_line(9));
   }
@@ -164,7 +182,7 @@ TEST(IoFaultSweep, RecaddEveryCallOfTwoSavesAndTheNextStart) {
 // ---------------------------------------------------------------- recview
 
 // The record file as recadd spells it; recview asks for "qkbook.dat".
-const std::string kBooks = numbered(5, "Book");
+const std::string kBooks = test::numbered_records(5, "Book", {"field of {n}"});
 std::string books_with_third_edited() {
   std::string out = kBooks;
   out.replace(2 * kRecordSize, kRecordSize, record_bytes("Edited", {"field of 3"}));
@@ -185,22 +203,12 @@ bool recview_edit_run(const Fault& fault) {
   const auto failed_call = h.files.failed_call;
   h.files.arm(0, 0);
 
-  EXPECT_TRUE(e.start_master);
-  EXPECT_EQ(h.handover.master_starts, 1);
   const std::string records = h.read_file("QKbook.dat");
-  const std::string edited = books_with_third_edited();
-  EXPECT_TRUE(records == kBooks || records == edited) << "neither the old records nor the edit";
-  records_missing(kBooks.substr(0, 2 * kRecordSize) + kBooks.substr(3 * kRecordSize), records);
+  expect_sound_ending({h, e, fault, reached, failed_call, TrapStyle::standard}, records,
+                      {kBooks, books_with_third_edited()},
+                      kBooks.substr(0, 2 * kRecordSize) + kBooks.substr(3 * kRecordSize));
   // No second spelling of the record file appears beside the real one.
   EXPECT_EQ(names_in(h.dir()), (std::set<std::string>{"template.idx", "QKbook.dat"}));
-  if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::standard);
-  if (reached && !box_shown(h)) {
-    count_unreported(failed_call);
-    EXPECT_TRUE(records == edited) << "a failure went unreported";
-  }
-  if (!reached) {
-    EXPECT_TRUE(records == edited);
-  }
   return reached;
 }
 
@@ -268,11 +276,8 @@ bool recsort_run(const Fault& fault, const CopyPace& pace) {
   const auto failed_call = h.files.failed_call;
   if (failed_call) recsort_failed_kinds().insert(file_call_name(*failed_call));
 
-  EXPECT_TRUE(e.start_master);
-  EXPECT_EQ(h.handover.master_starts, 1);
   const std::string now = h.read_file("QKcust.dat");
-  EXPECT_TRUE(now == before || now == after) << "neither the old records nor the sorted ones";
-  records_missing(before, now);
+  expect_sound_ending({h, e, fault, reached, failed_call, TrapStyle::sort}, now, {before, after}, before);
   std::set<std::string> names = names_in(h.dir());
   names.erase("temp.dat");  // a partial copy may stay behind
   EXPECT_EQ(names, (std::set<std::string>{"template.idx", "QKcust.dat"}));
@@ -280,14 +285,6 @@ bool recsort_run(const Fault& fault, const CopyPace& pace) {
     // The leftover as it was, or this pass's copy with nothing of it.
     const std::string scratch = h.read_file("temp.dat");
     EXPECT_TRUE(scratch == record_bytes("left by a crash") || scratch.find("left by a crash") == std::string::npos);
-  }
-  if (reached && box_shown(h)) expect_box_for(h, fault, TrapStyle::sort);
-  if (reached && !box_shown(h)) {
-    count_unreported(failed_call);
-    EXPECT_TRUE(now == after) << "a failure went unreported";
-  }
-  if (!reached) {
-    EXPECT_TRUE(now == after);
   }
   return reached;
 }

@@ -29,12 +29,7 @@ namespace {
 constexpr const char* kGeneric = "             ERROR HAS OCCURED                ";
 constexpr int kRecord = 945;
 
-std::string numbered(int n, const std::string& word) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += test::record_bytes(word + " " + std::to_string(i), {"field of " + std::to_string(i)});
-  return out;
-}
-const std::string kSeven = numbered(7, "Vendor");
+const std::string kSeven = test::numbered_records(7, "Vendor", {"field of {n}"});
 
 // The box is up with the message; a key, and the menu starts.
 void expect_box_then_master(PtySession& s, const DataDir& dir, const std::string& message) {
@@ -110,7 +105,7 @@ TEST(OsFaults, RecviewEditBeyondAFileSizeLimitKeepsTheRecord) {
   // lies beyond it and is refused.
   DataDir dir;
   dir.write("template.idx", "7\r\n");
-  const std::string five = numbered(5, "Vendor");
+  const std::string five = test::numbered_records(5, "Vendor", {"field of {n}"});
   dir.write("qkvend.dat", five);
   StartOptions options;
   options.file_size_limit = kRecord;

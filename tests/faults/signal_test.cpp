@@ -30,12 +30,7 @@ namespace {
 constexpr int kRecord = 945;
 constexpr int kSignals[] = {SIGKILL, SIGTERM, SIGHUP};
 
-std::string numbered(int n, const std::string& word) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += test::record_bytes(word + " " + std::to_string(i), {"field of " + std::to_string(i)});
-  return out;
-}
-const std::string kSeven = numbered(7, "Vendor");
+const std::string kSeven = test::numbered_records(7, "Vendor", {"field of {n}"});
 
 long long micros_since(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();
@@ -124,7 +119,7 @@ TEST(Signals, RecaddStoppedAtRandomMomentsOfItsSave) {
 }
 
 TEST(Signals, RecviewStoppedAtRandomMomentsOfItsSave) {
-  const std::string five = numbered(5, "Book");
+  const std::string five = test::numbered_records(5, "Book", {"field of {n}"});
   std::string edited = five;
   edited.replace(0, kRecord, test::record_bytes("Edited", {"field of 1"}));
   const auto to_prompt = [&](PtySession& s) {

@@ -83,40 +83,40 @@ bool FaultyFiles::trip(FileCall kind) {
 }
 
 int FaultyFiles::open(const std::string& path, int flags, mode_t mode) {
-  return trip(FileCall::open) ? -1 : posix_files().open(path, flags, mode);
+  return trip(FileCall::open) ? -1 : real_.open(path, flags, mode);
 }
 ssize_t FaultyFiles::pread(int fd, void* buf, size_t n, off_t at) {
-  return trip(FileCall::pread) ? -1 : posix_files().pread(fd, buf, n, at);
+  return trip(FileCall::pread) ? -1 : real_.pread(fd, buf, n, at);
 }
 ssize_t FaultyFiles::pwrite(int fd, const void* buf, size_t n, off_t at) {
-  if (!trip(FileCall::pwrite)) return posix_files().pwrite(fd, buf, n, at);
+  if (!trip(FileCall::pwrite)) return real_.pwrite(fd, buf, n, at);
   if (partial_writes && n > 1) {
     const int err = errno;
-    posix_files().pwrite(fd, buf, n / 2, at);
+    real_.pwrite(fd, buf, n / 2, at);
     errno = err;
   }
   return -1;
 }
 ssize_t FaultyFiles::pwritev(int fd, const iovec* pieces, int count, off_t at) {
-  if (!trip(FileCall::pwritev)) return posix_files().pwritev(fd, pieces, count, at);
+  if (!trip(FileCall::pwritev)) return real_.pwritev(fd, pieces, count, at);
   if (partial_writes && count > 0) {
     const int err = errno;
-    posix_files().pwritev(fd, pieces, (count + 1) / 2, at);
+    real_.pwritev(fd, pieces, (count + 1) / 2, at);
     errno = err;
   }
   return -1;
 }
-void* FaultyFiles::map(int fd, size_t n) { return trip(FileCall::map) ? MAP_FAILED : posix_files().map(fd, n); }
-int FaultyFiles::unmap(void* at, size_t n) { return trip(FileCall::unmap) ? -1 : posix_files().unmap(at, n); }
+void* FaultyFiles::map(int fd, size_t n) { return trip(FileCall::map) ? MAP_FAILED : real_.map(fd, n); }
+int FaultyFiles::unmap(void* at, size_t n) { return trip(FileCall::unmap) ? -1 : real_.unmap(at, n); }
 int FaultyFiles::start_writeback(int fd, off_t at, off_t n) {
-  return trip(FileCall::start_writeback) ? -1 : posix_files().start_writeback(fd, at, n);
+  return trip(FileCall::start_writeback) ? -1 : real_.start_writeback(fd, at, n);
 }
-off_t FaultyFiles::size(int fd) { return trip(FileCall::size) ? -1 : posix_files().size(fd); }
-int FaultyFiles::fsync(int fd) { return trip(FileCall::fsync) ? -1 : posix_files().fsync(fd); }
+off_t FaultyFiles::size(int fd) { return trip(FileCall::size) ? -1 : real_.size(fd); }
+int FaultyFiles::fsync(int fd) { return trip(FileCall::fsync) ? -1 : real_.fsync(fd); }
 int FaultyFiles::close(int fd) {
   // The descriptor is released even when the call reports a failure.
   const bool tripped = trip(FileCall::close);
-  const int r = posix_files().close(fd);
+  const int r = real_.close(fd);
   if (tripped) {
     errno = error;
     return -1;
@@ -124,26 +124,26 @@ int FaultyFiles::close(int fd) {
   return r;
 }
 int FaultyFiles::rename(const std::string& from, const std::string& to) {
-  return trip(FileCall::rename) ? -1 : posix_files().rename(from, to);
+  return trip(FileCall::rename) ? -1 : real_.rename(from, to);
 }
-int FaultyFiles::unlink(const std::string& path) { return trip(FileCall::unlink) ? -1 : posix_files().unlink(path); }
+int FaultyFiles::unlink(const std::string& path) { return trip(FileCall::unlink) ? -1 : real_.unlink(path); }
 int FaultyFiles::ftruncate(int fd, off_t length) {
-  return trip(FileCall::ftruncate) ? -1 : posix_files().ftruncate(fd, length);
+  return trip(FileCall::ftruncate) ? -1 : real_.ftruncate(fd, length);
 }
 int FaultyFiles::list(const std::string& dir, std::vector<std::string>& names) {
-  return trip(FileCall::list) ? -1 : posix_files().list(dir, names);
+  return trip(FileCall::list) ? -1 : real_.list(dir, names);
 }
 
-int FaultyFiles::lock(int fd, bool wait) { return trip(FileCall::lock) ? -1 : posix_files().lock(fd, wait); }
-int FaultyFiles::status(int fd, struct stat& st) { return trip(FileCall::status) ? -1 : posix_files().status(fd, st); }
+int FaultyFiles::lock(int fd, bool wait) { return trip(FileCall::lock) ? -1 : real_.lock(fd, wait); }
+int FaultyFiles::status(int fd, struct stat& st) { return trip(FileCall::status) ? -1 : real_.status(fd, st); }
 int FaultyFiles::path_status(const std::string& path, struct stat& st, bool follow_links) {
-  return trip(FileCall::path_status) ? -1 : posix_files().path_status(path, st, follow_links);
+  return trip(FileCall::path_status) ? -1 : real_.path_status(path, st, follow_links);
 }
 int FaultyFiles::change_mode(int fd, mode_t mode) {
-  return trip(FileCall::change_mode) ? -1 : posix_files().change_mode(fd, mode);
+  return trip(FileCall::change_mode) ? -1 : real_.change_mode(fd, mode);
 }
 int FaultyFiles::real_path(const std::string& path, std::string& resolved) {
-  return trip(FileCall::real_path) ? -1 : posix_files().real_path(path, resolved);
+  return trip(FileCall::real_path) ? -1 : real_.real_path(path, resolved);
 }
 
 HeadlessConsole::HeadlessConsole() {
@@ -217,13 +217,6 @@ int failure_code(const std::function<void()>& call) {
     return e.code();
   }
   return 0;
-}
-
-std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields) {
-  Record r = Record::blank();
-  r.set_slot(0, keyword);
-  for (size_t k = 0; k < fields.size() && k < 23; ++k) r.set_slot(static_cast<int>(k + 1), fields[k]);
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
 }
 
 }  // namespace rec::test

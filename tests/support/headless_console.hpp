@@ -14,6 +14,8 @@
 #include "screen/console.hpp"
 #include "record/error.hpp"
 #include "storage/file_system.hpp"
+#include "test_records.hpp"
+#include "forwarding_files.hpp"
 #include <gtest/gtest.h>
 
 namespace rec::test {
@@ -97,7 +99,7 @@ const char* file_call_name(FileCall call);
 
 // Wraps the real file calls and can make the n-th call (counted from the
 // moment it is armed) fail with the given errno.
-class FaultyFiles : public FileSystem {
+class FaultyFiles : public ForwardingFiles {
  public:
   int calls = 0;
   int fail_at = 0;  // 0: never
@@ -192,8 +194,5 @@ class HeadlessConsole {
 
 // The error code of the failure the call throws, 0 when it throws none.
 int failure_code(const std::function<void()>& call);
-
-// A record file image of records whose keywords and first fields are given.
-std::string record_bytes(const std::string& keyword, const std::vector<std::string>& fields = {});
 
 }  // namespace rec::test

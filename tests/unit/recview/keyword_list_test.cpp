@@ -11,15 +11,11 @@
 
 using namespace rec;
 using rec::test::HeadlessConsole;
+using rec::test::numbered_records;
 using rec::test::record_bytes;
 
 namespace {
 
-std::string numbered_records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i));
-  return out;
-}
 
 }  // namespace
 

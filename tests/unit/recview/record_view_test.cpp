@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "record/catalogue.hpp"
@@ -11,15 +12,13 @@
 
 using namespace rec;
 using rec::test::HeadlessConsole;
+using rec::test::numbered_records;
 using rec::test::record_bytes;
 
 namespace {
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i), {"first of " + std::to_string(i), "second"});
-  return out;
-}
+// Each record with two fields, the first numbered.
+std::string records(int n) { return numbered_records(n, "Key", {"first of {n}", "second"}); }
 
 // Runs recview until its key script ends.
 void run_until_keys_end(HeadlessConsole& h) {
@@ -34,6 +33,16 @@ void run_until_keys_end(HeadlessConsole& h) {
 void open_record(HeadlessConsole& h, int row) {
   for (int i = 1; i < row; ++i) h.press_extended(scan::down);
   h.press(Key::plain(key::enter));
+}
+
+// recview on one record file, the record on list row `row` of the first
+// page opened (after the keys `before`, such as a page down).
+void view(HeadlessConsole& h, const char* template_number, const std::string& file, const std::string& bytes, int row,
+          const std::function<void(HeadlessConsole&)>& before = {}) {
+  h.write_file("template.idx", template_number);
+  h.write_file(file, bytes);
+  if (before) before(h);
+  open_record(h, row);
 }
 
 struct Expected {
@@ -88,34 +97,38 @@ void expect_view(const HeadlessConsole& h, const Expected& e) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(RecordView, CaptionedTemplateCellByCell) {
-  HeadlessConsole h;
-  h.write_file("template.idx", "2\n");
-  h.write_file("qkbook.dat", records(3) + std::string(100, 'z'));  // the trailing piece is no record
-  open_record(h, 2);
-  run_until_keys_end(h);
-  expect_view(h, expected_for(find_template(2), "Key 2", {"first of 2", "second"}, "Record No.:  2 / 3 "));
-  EXPECT_TRUE(h.shows(2, 1, "      Author: ........................  ", 0, 7));
-  EXPECT_TRUE(h.sound.events.empty());
-}
-
-TEST(RecordView, TemplateThirteenShowsItsOneLabel) {
-  HeadlessConsole h;
-  h.write_file("template.idx", "13\n");
-  h.write_file("qknone.dat", records(1));
-  open_record(h, 1);
-  run_until_keys_end(h);
-  expect_view(h, expected_for(find_template(13), "Key 1", {"first of 1", "second"}, "Record No.:  1 / 1 "));
-  EXPECT_TRUE(h.shows(3, 1, "            No template                 ", 0, 7));
-  EXPECT_TRUE(h.sound.events.empty());
+TEST(RecordView, EachTemplateCellByCell) {
+  struct Case {
+    int template_number;
+    const char* file;
+    std::string bytes;
+    int row;  // opened, and so the record's number
+    const char* number_line;
+    int label_row;
+    const char* label;
+  };
+  const Case cases[] = {
+      // The trailing piece is no record.
+      {2, "qkbook.dat", records(3) + std::string(100, 'z'), 2, "Record No.:  2 / 3 ", 2,
+       "      Author: ........................  "},
+      {13, "qknone.dat", records(1), 1, "Record No.:  1 / 1 ", 3, "            No template                 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_number);
+    HeadlessConsole h;
+    view(h, (std::to_string(c.template_number) + "\n").c_str(), c.file, c.bytes, c.row);
+    run_until_keys_end(h);
+    const std::string n = std::to_string(c.row);
+    expect_view(h, expected_for(find_template(c.template_number), "Key " + n, {"first of " + n, "second"}, c.number_line));
+    EXPECT_TRUE(h.shows(c.label_row, 1, c.label, 0, 7));
+    EXPECT_TRUE(h.sound.events.empty());
+  }
 }
 
 TEST(RecordView, TemplateNumberWarningOnTheNoneFile) {
   for (const char* number : {"0", "14"}) {
     HeadlessConsole h;
-    h.write_file("template.idx", number);
-    h.write_file("qknone.dat", records(2));
-    open_record(h, 2);
+    view(h, number, "qknone.dat", records(2), 2);
     run_until_keys_end(h);
     Expected e = expected_for(nullptr, "Key 2", {"first of 2", "second"}, "Record No.:  2 / 2 ");
     e.labels[3] = e.labels[4] = e.labels[7] = kBlankLabel;
@@ -129,20 +142,15 @@ TEST(RecordView, TemplateNumberWarningOnTheNoneFile) {
 
 TEST(RecordView, RecordPastTheEndShowsBlanksAndItsNumber) {
   HeadlessConsole h;
-  h.write_file("template.idx", "2\n");
-  h.write_file("qkbook.dat", records(12));
   // Page down, then row 8: record 21 of 12.
-  h.press_extended(scan::page_down);
-  open_record(h, 8);
+  view(h, "2\n", "qkbook.dat", records(12), 8, [](HeadlessConsole& c) { c.press_extended(scan::page_down); });
   run_until_keys_end(h);
   expect_view(h, expected_for(find_template(2), "", {}, "Record No.:  21 / 12 "));
 }
 
 TEST(RecordView, ControlBytesReachTheScreenModelAsTheyAre) {
   HeadlessConsole h;
-  h.write_file("template.idx", "3\n");
-  h.write_file("qkmaga.dat", record_bytes(std::string("k\x01\x1b", 3), {std::string("\x07\x0d\x0a\x7f\xff", 5)}));
-  open_record(h, 1);
+  view(h, "3\n", "qkmaga.dat", record_bytes(std::string("k\x01\x1b", 3), {std::string("\x07\x0d\x0a\x7f\xff", 5)}), 1);
   run_until_keys_end(h);
   EXPECT_EQ(h.screen.text(1, 19, 3), std::string("k\x01\x1b", 3));
   EXPECT_TRUE(h.shows(2, 41, std::string("\x07\x0d\x0a\x7f\xff", 5) + std::string(35, ' '), 4, 7));
@@ -151,9 +159,7 @@ TEST(RecordView, ControlBytesReachTheScreenModelAsTheyAre) {
 
 TEST(RecordView, RefusedKeysSoundTheThreeTickToneAndChangeNothing) {
   HeadlessConsole h;
-  h.write_file("template.idx", "2\n");
-  h.write_file("qkbook.dat", records(3));
-  open_record(h, 1);
+  view(h, "2\n", "qkbook.dat", records(3), 1);
   // Down is extended 80, the code of "P": it must not print. Enter, a digit, a letter, an arrow, F2.
   h.press_extended(scan::down).press(Key::plain(key::enter)).type("7x").press_extended(scan::up).press_extended(scan::f2);
   run_until_keys_end(h);
@@ -166,11 +172,8 @@ TEST(RecordView, RefusedKeysSoundTheThreeTickToneAndChangeNothing) {
 
 TEST(RecordView, EscBringsBackTheSamePageWithTheBarOnItsFirstRow) {
   HeadlessConsole h;
-  h.write_file("template.idx", "2\n");
-  h.write_file("qkbook.dat", records(30));
   // Page from record 14; open record 17; Esc.
-  h.press_extended(scan::page_down);
-  open_record(h, 4);
+  view(h, "2\n", "qkbook.dat", records(30), 4, [](HeadlessConsole& c) { c.press_extended(scan::page_down); });
   h.press(Key::plain(key::esc));
   run_until_keys_end(h);
   EXPECT_TRUE(h.shows(7, 25, " 14 ", 1, 3));
@@ -181,31 +184,25 @@ TEST(RecordView, EscBringsBackTheSamePageWithTheBarOnItsFirstRow) {
 }
 
 TEST(RecordView, UpperAndLowerCaseLettersChooseAlike) {
-  for (const char* letter : {"e", "E"}) {
+  struct Case {
+    const char* letter;
+    int row, column;  // column 0: anywhere in the row
+    std::string shown;
+  };
+  for (const Case& c : {Case{"e", 1, 1, "ENTER KEYWORD: "}, Case{"E", 1, 1, "ENTER KEYWORD: "},
+                        Case{"p", 11, 0, "Is the printer ready ?"}, Case{"P", 11, 0, "Is the printer ready ?"}}) {
     HeadlessConsole h;
-    h.write_file("template.idx", "2\n");
-    h.write_file("qkbook.dat", records(3));
-    open_record(h, 1);
-    h.type(letter);
+    view(h, "2\n", "qkbook.dat", records(3), 1);
+    h.type(c.letter);
     run_until_keys_end(h);
-    EXPECT_EQ(h.text(1, 1, 15), "ENTER KEYWORD: ") << letter;
-  }
-  for (const char* letter : {"p", "P"}) {
-    HeadlessConsole h;
-    h.write_file("template.idx", "2\n");
-    h.write_file("qkbook.dat", records(3));
-    open_record(h, 1);
-    h.type(letter);
-    run_until_keys_end(h);
-    EXPECT_NE(h.row(11).find("Is the printer ready ?"), std::string::npos) << letter;
+    if (c.column > 0) EXPECT_EQ(h.text(c.row, c.column, static_cast<int>(c.shown.size())), c.shown) << c.letter;
+    else EXPECT_NE(h.row(c.row).find(c.shown), std::string::npos) << c.letter;
   }
 }
 
 TEST(RecordView, MissingTemplateIndexIsFileNotFound) {
   HeadlessConsole h;
-  h.write_file("template.idx", "2\n");
-  h.write_file("qkbook.dat", records(3));
-  open_record(h, 1);
+  view(h, "2\n", "qkbook.dat", records(3), 1);
   h.press(Key::plain(key::esc));  // the error box's key
   // The list read template.idx; remove it before the view reads it again.
   struct RemoveOnEnter final : Keyboard {

@@ -33,43 +33,42 @@ bool box_shown(const test::HeadlessConsole& h) { return h.text(18, 31, 21) == " 
 
 // Makes the n-th call of one kind of file operation fail with an errno; the
 // kinds are counted apart so that a case names "the first write" plainly.
-class FailingCall final : public FileSystem {
+class FailingCall final : public test::ForwardingFiles {
  public:
   FailingCall(std::string op, int nth, int err) : op_(std::move(op)), nth_(nth), err_(err) {}
 
-  int open(const std::string& p, int f, mode_t m) override { return trip("open") ? -1 : real().open(p, f, m); }
-  ssize_t pread(int fd, void* b, size_t n, off_t at) override { return trip("pread") ? -1 : real().pread(fd, b, n, at); }
+  int open(const std::string& p, int f, mode_t m) override { return trip("open") ? -1 : real_.open(p, f, m); }
+  ssize_t pread(int fd, void* b, size_t n, off_t at) override { return trip("pread") ? -1 : real_.pread(fd, b, n, at); }
   ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override {
-    if (!trip("pwrite")) return real().pwrite(fd, b, n, at);
+    if (!trip("pwrite")) return real_.pwrite(fd, b, n, at);
     // As a size limit or a full disk does it: part of the data, then the error.
-    real().pwrite(fd, b, n / 2, at);
+    real_.pwrite(fd, b, n / 2, at);
     errno = err_;
     return -1;
   }
   ssize_t pwritev(int fd, const iovec* p, int count, off_t at) override {
-    if (!trip("pwritev")) return real().pwritev(fd, p, count, at);
-    real().pwritev(fd, p, (count + 1) / 2, at);
+    if (!trip("pwritev")) return real_.pwritev(fd, p, count, at);
+    real_.pwritev(fd, p, (count + 1) / 2, at);
     errno = err_;
     return -1;
   }
-  void* map(int fd, size_t n) override { return trip("map") ? MAP_FAILED : real().map(fd, n); }
-  int unmap(void* at, size_t n) override { return trip("unmap") ? -1 : real().unmap(at, n); }
-  off_t size(int fd) override { return trip("size") ? -1 : real().size(fd); }
-  int status(int fd, struct stat& st) override { return trip("status") ? -1 : real().status(fd, st); }
-  int fsync(int fd) override { return trip("fsync") ? -1 : real().fsync(fd); }
+  void* map(int fd, size_t n) override { return trip("map") ? MAP_FAILED : real_.map(fd, n); }
+  int unmap(void* at, size_t n) override { return trip("unmap") ? -1 : real_.unmap(at, n); }
+  off_t size(int fd) override { return trip("size") ? -1 : real_.size(fd); }
+  int status(int fd, struct stat& st) override { return trip("status") ? -1 : real_.status(fd, st); }
+  int fsync(int fd) override { return trip("fsync") ? -1 : real_.fsync(fd); }
   int close(int fd) override {
     const bool t = trip("close");
-    const int r = real().close(fd);
+    const int r = real_.close(fd);
     if (t) errno = err_;
     return t ? -1 : r;
   }
-  int rename(const std::string& a, const std::string& b) override { return trip("rename") ? -1 : real().rename(a, b); }
-  int unlink(const std::string& p) override { return trip("unlink") ? -1 : real().unlink(p); }
-  int ftruncate(int fd, off_t l) override { return trip("ftruncate") ? -1 : real().ftruncate(fd, l); }
-  int list(const std::string& d, std::vector<std::string>& n) override { return trip("list") ? -1 : real().list(d, n); }
+  int rename(const std::string& a, const std::string& b) override { return trip("rename") ? -1 : real_.rename(a, b); }
+  int unlink(const std::string& p) override { return trip("unlink") ? -1 : real_.unlink(p); }
+  int ftruncate(int fd, off_t l) override { return trip("ftruncate") ? -1 : real_.ftruncate(fd, l); }
+  int list(const std::string& d, std::vector<std::string>& n) override { return trip("list") ? -1 : real_.list(d, n); }
 
  private:
-  static FileSystem& real() { return posix_files(); }
   bool trip(const char* op) {
     if (op_ != op || ++count_ != nth_) return false;
     errno = err_;

@@ -33,7 +33,7 @@ class HookedKeys final : public Keyboard {
   std::function<void()> at_yes_;
 };
 
-const std::string kSeven = numbered_records(7);
+const std::string kSeven = entries(7);
 
 struct Faulted : RecaddRun {
   Faulted() { setup("7\r\n", "QKvend.dat", kSeven, "QKvend.idx", " 7 \r\n"); }

@@ -16,47 +16,38 @@
 
 using namespace rec;
 using rec::test::HeadlessConsole;
+using rec::test::numbered_records;
 using rec::test::record_bytes;
 
 namespace {
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Key " + std::to_string(i), {"first of " + std::to_string(i), "second"});
-  return out;
-}
+// Each record with two fields, the first numbered.
+std::string records(int n) { return numbered_records(n, "Key", {"first of {n}", "second"}); }
 
 // The real files, with a log of the calls that change a file, and switches
 // that make the file read-only from a given moment.
-struct WatchedFiles final : FileSystem {
+struct WatchedFiles final : test::ForwardingFiles {
   std::vector<std::string>& log;
   bool deny_open_for_writing = false;
   bool deny_writes = false;
   explicit WatchedFiles(std::vector<std::string>& l) : log(l) {}
-  FileSystem& real = posix_files();
   int open(const std::string& path, int flags, mode_t mode) override {
     if (deny_open_for_writing && (flags & O_ACCMODE) != O_RDONLY) return errno = EROFS, -1;
-    return real.open(path, flags, mode);
+    return real_.open(path, flags, mode);
   }
-  ssize_t pread(int fd, void* buf, size_t n, off_t at) override { return real.pread(fd, buf, n, at); }
   ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override {
     if (deny_writes) return errno = EROFS, -1;
     log.push_back("write " + std::to_string(at) + " " + std::to_string(n));
-    return real.pwrite(fd, buf, n, at);
+    return real_.pwrite(fd, buf, n, at);
   }
-  off_t size(int fd) override { return real.size(fd); }
   int fsync(int fd) override {
     log.push_back("fsync");
-    return real.fsync(fd);
+    return real_.fsync(fd);
   }
-  int close(int fd) override { return real.close(fd); }
-  int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
-  int unlink(const std::string& path) override { return real.unlink(path); }
   int ftruncate(int fd, off_t length) override {
     log.push_back("truncate");
-    return real.ftruncate(fd, length);
+    return real_.ftruncate(fd, length);
   }
-  int list(const std::string& dir, std::vector<std::string>& names) override { return real.list(dir, names); }
 };
 
 struct LoggedHandover final : Handover {

@@ -12,7 +12,7 @@ using namespace rec::test;
 namespace {
 
 struct SevenVendors : RecaddRun {
-  SevenVendors() { setup("7\r\n", "QKvend.dat", numbered_records(7), "QKvend.idx", " 7 \r\n"); }
+  SevenVendors() { setup("7\r\n", "QKvend.dat", entries(7), "QKvend.idx", " 7 \r\n"); }
 };
 
 }  // namespace
@@ -26,7 +26,7 @@ TEST(RecaddSave, OneRecordIsAppendedAndTheCounterAdvances) {
   ASSERT_TRUE(run.ending.has_value());
   EXPECT_TRUE(run.ending->start_master);
   EXPECT_EQ(run.h.handover.master_starts, 1);
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes(keyword, {field}));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7) + record_bytes(keyword, {field}));
   EXPECT_EQ(run.h.read_file("QKvend.idx"), std::string("\x20\x38\x20\x0d\x0a"));
   EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
   EXPECT_TRUE(run.h.shows(11, 22, "    NEXT RECORD ?", 0, 7));  // the last box, left on screen
@@ -39,13 +39,13 @@ TEST(RecaddSave, TheNumberIsChosenAtTheSaveAfterTheRecordsThereThen) {
   HookedKeys keys{run.h.keys};
   keys.hook = [&](const Key& k) {
     if (k != Key::plain('y')) return;
-    run.h.write_file("QKvend.dat", numbered_records(9));
+    run.h.write_file("QKvend.dat", entries(9));
     run.h.write_file("QKvend.idx", " 9 \r\n");
   };
   Console console = run.h.console;
   Console hooked{console.screen, keys, console.sound, console.printer, console.handover, console.files};
   run.fill("Mine").keys("y").keys("n").run_on(hooked);
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(9) + record_bytes("Mine"));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(9) + record_bytes("Mine"));
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 10 \r\n");
 }
 
@@ -86,7 +86,7 @@ TEST(RecaddSave, TwoRecordsInOneRunLandOneAfterTheOther) {
 
   EXPECT_EQ(run.h.handover.master_starts, 1);
   EXPECT_EQ(run.h.read_file("QKvend.dat"),
-            numbered_records(7) + record_bytes("First", {"one"}) + record_bytes("Second", {"two"}));
+            entries(7) + record_bytes("First", {"one"}) + record_bytes("Second", {"two"}));
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 9 \r\n");
   // The second form started from a freshly cleared and redrawn screen.
   EXPECT_TRUE(run.h.shows(1, 56, "Second" + std::string(19, ' '), 0, 7));
@@ -100,7 +100,7 @@ TEST(RecaddSave, EnterInTheNextRecordBoxIsYes) {
   run.h.press(Key::plain(key::enter));
   run.finish_form().keys("y").keys("n");
   run.run();
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record() + blank_record());
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7) + blank_record() + blank_record());
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 9 \r\n");
 }
 
@@ -111,7 +111,7 @@ TEST(RecaddSave, DecliningToSaveLeavesBothFilesAsTheyWere) {
     run.fill("Never saved", "typed").keys(answer).run();
     ASSERT_TRUE(run.ending.has_value());
     EXPECT_EQ(run.h.handover.master_starts, 1);
-    EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7));
+    EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7));
     EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
     EXPECT_FALSE(run.h.exists("QKvend.idx.new"));
   }
@@ -119,9 +119,9 @@ TEST(RecaddSave, DecliningToSaveLeavesBothFilesAsTheyWere) {
 
 TEST(RecaddSave, AnEmptyFormIsSavedAsBlanks) {
   RecaddRun run;
-  run.setup("11", "qkhome.dat", numbered_records(11), "qkhome.idx", "11");
+  run.setup("11", "qkhome.dat", entries(11), "qkhome.idx", "11");
   run.finish_form().keys("y").keys("n").run();
-  EXPECT_EQ(run.h.read_file("qkhome.dat"), numbered_records(11) + blank_record());
+  EXPECT_EQ(run.h.read_file("qkhome.dat"), entries(11) + blank_record());
   EXPECT_EQ(run.h.read_file("qkhome.idx"), std::string("\x20\x31\x32\x20\x0d\x0a"));
 }
 
@@ -130,7 +130,7 @@ TEST(RecaddSave, EscLeavesTheFormWithTheTextsAsTyped) {
   run.h.type("Esc keyword");
   run.h.press(Key::plain(key::esc));
   run.keys("y").keys("n").run();
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + record_bytes("Esc keyword"));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7) + record_bytes("Esc keyword"));
 }
 
 TEST(RecaddSave, EveryOtherKeyAtTheSavePromptGivesOneToneAndAsksAgain) {
@@ -148,7 +148,7 @@ TEST(RecaddSave, EveryOtherKeyAtTheSavePromptGivesOneToneAndAsksAgain) {
   EXPECT_EQ(run.h.sound.alerts(3), 6);
   EXPECT_EQ(run.h.sound.events.size(), 12u);
   EXPECT_TRUE(run.h.shows(16, 25, repeat(186, 1) + "  Save the record ? Y/N  " + repeat(186, 1), 4, 7));
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7));
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7));
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 7 \r\n");
 }
 
@@ -158,6 +158,6 @@ TEST(RecaddSave, AWrongKeyThenYSaves) {
   run.h.press_extended(scan::down);
   run.keys("Y").keys("n").run();
   EXPECT_EQ(run.h.sound.alerts(3), 1);
-  EXPECT_EQ(run.h.read_file("QKvend.dat"), numbered_records(7) + blank_record());
+  EXPECT_EQ(run.h.read_file("QKvend.dat"), entries(7) + blank_record());
   EXPECT_EQ(run.h.read_file("QKvend.idx"), " 8 \r\n");
 }

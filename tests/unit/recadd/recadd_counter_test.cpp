@@ -56,7 +56,7 @@ TEST(RecaddCounter, EveryCounterFileCase) {
     run.h.write_file("template.idx", "7\r\n");
     std::string before;
     if (c.records) {
-      before = numbered_records(*c.records) + std::string(static_cast<size_t>(c.trailing_bytes), 'x');
+      before = entries(*c.records) + std::string(static_cast<size_t>(c.trailing_bytes), 'x');
       run.h.write_file("QKvend.dat", before);
     }
     if (c.counter) run.h.write_file("QKvend.idx", *c.counter);
@@ -105,9 +105,9 @@ TEST(RecaddCounter, BeyondTheEndNamesTheFileItsValueAndTheCount) {
 
 TEST(RecaddCounter, TheCounterFileIsFoundWhateverItsCapitals) {
   RecaddRun run;
-  run.setup("2", "qkbook.dat", numbered_records(2), "qkbook.idx", "2\r\n");
+  run.setup("2", "qkbook.dat", entries(2), "qkbook.idx", "2\r\n");
   run.fill("Third").keys("yn").run();
-  EXPECT_EQ(run.h.read_file("qkbook.dat"), numbered_records(2) + record_bytes("Third"));
+  EXPECT_EQ(run.h.read_file("qkbook.dat"), entries(2) + record_bytes("Third"));
   EXPECT_EQ(run.h.read_file("qkbook.idx"), " 3 \r\n");
   EXPECT_FALSE(run.h.exists("QKBook.idx"));
   EXPECT_FALSE(run.h.exists("QKbook.dat"));

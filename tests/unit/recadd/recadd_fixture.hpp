@@ -57,11 +57,8 @@ inline const std::string kErrorHasOccured = "             ERROR HAS OCCURED     
 inline const std::string kDeviceError = "               DEVICE ERROR                   ";
 
 // n records whose keywords read "Record 1", "Record 2", ...
-inline std::string numbered_records(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += record_bytes("Record " + std::to_string(i), {"field of " + std::to_string(i)});
-  return out;
-}
+// The records recadd's tests start from.
+inline std::string entries(int n) { return numbered_records(n, "Record", {"field of {n}"}); }
 
 inline std::string blank_record() { return std::string(kRecordSize, ' '); }
 

@@ -35,6 +35,15 @@ class RectoolVcard : public ToolDir {
     std::string s = bytes.substr(static_cast<size_t>(Record::slot_offset(k)), static_cast<size_t>(Record::slot_width(k)));
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
+  struct Slot {
+    long record;
+    int k;
+    std::string text;
+  };
+  // Each slot of template t's records holds its text.
+  void expect_slots(int t, const std::vector<Slot>& slots) {
+    for (const Slot& s : slots) EXPECT_EQ(slot(t, s.record, s.k), s.text) << "record " << s.record << ", slot " << s.k;
+  }
 };
 
 std::string crlf(const std::string& lf_text) {
@@ -262,23 +271,25 @@ TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) 
       "END:VCARD\n");
   Outcome o = import_vcard(1, rfc6350 + phone);
   ASSERT_FALSE(o.failed()) << o.error;
-  EXPECT_EQ(slot(1, 1, 0), "Simon Perreault");
-  EXPECT_EQ(slot(1, 1, 1), "Simon");
-  EXPECT_EQ(slot(1, 1, 2), "Perreault, ing. jr M.Sc.");
-  EXPECT_EQ(slot(1, 1, 4), "Viagenie");
-  EXPECT_EQ(slot(1, 1, 6), "+1-418-656-9254;ext=102");
-  EXPECT_EQ(slot(1, 1, 5), "+1-418-262-6501");  // the only telephone field left
-  EXPECT_EQ(slot(1, 1, 9), "simon.perreault@viagenie.ca");
-  EXPECT_EQ(slot(1, 1, 12), "Suite D2-630, 2875 Laurier");
-  EXPECT_EQ(slot(1, 1, 13), "G1V 2M2 Quebec, QC, Canada");
-  EXPECT_EQ(slot(1, 2, 0), "J\x81rgen M\x81ller");
-  EXPECT_EQ(slot(1, 2, 1), "Dr. J\x81rgen");
-  EXPECT_EQ(slot(1, 2, 2), "M\x81ller");
-  EXPECT_EQ(slot(1, 2, 7), "+49 30 7654321");
-  EXPECT_EQ(slot(1, 2, 9), "j@example.de");
-  EXPECT_EQ(slot(1, 2, 16), "Erste Zeile");
-  EXPECT_EQ(slot(1, 2, 17), "The second line is long enough to need");
-  EXPECT_EQ(slot(1, 2, 18), "two fields");
+  expect_slots(1, {
+      {1, 0, "Simon Perreault"},
+      {1, 1, "Simon"},
+      {1, 2, "Perreault, ing. jr M.Sc."},
+      {1, 4, "Viagenie"},
+      {1, 6, "+1-418-656-9254;ext=102"},
+      {1, 5, "+1-418-262-6501"},  // the only telephone field left
+      {1, 9, "simon.perreault@viagenie.ca"},
+      {1, 12, "Suite D2-630, 2875 Laurier"},
+      {1, 13, "G1V 2M2 Quebec, QC, Canada"},
+      {2, 0, "J\x81rgen M\x81ller"},
+      {2, 1, "Dr. J\x81rgen"},
+      {2, 2, "M\x81ller"},
+      {2, 7, "+49 30 7654321"},
+      {2, 9, "j@example.de"},
+      {2, 16, "Erste Zeile"},
+      {2, 17, "The second line is long enough to need"},
+      {2, 18, "two fields"},
+  });
   EXPECT_EQ(o.notices,
             "in.vcf:5: card 1: dropped BDAY\n"
             "in.vcf:6: card 1: dropped GENDER\n"
@@ -291,11 +302,13 @@ TEST_F(RectoolVcard, CardsOfOtherProgramsFindTheirFieldsAndWhatIsLeftOutIsTold) 
   // The same cards where fewer fields wait for them.
   o = import_vcard(7, rfc6350);
   ASSERT_FALSE(o.failed()) << o.error;
-  EXPECT_EQ(slot(7, 1, 3), "Viagenie");
-  EXPECT_EQ(slot(7, 1, 6), "Suite D2-630, 2875 Laurier");
-  EXPECT_EQ(slot(7, 1, 7), "G1V 2M2 Quebec, QC, Canada");
-  EXPECT_EQ(slot(7, 1, 8), "+1-418-656-9254;ext=102");
-  EXPECT_EQ(slot(7, 1, 9), "+1-418-262-6501");
+  expect_slots(7, {
+      {1, 3, "Viagenie"},
+      {1, 6, "Suite D2-630, 2875 Laurier"},
+      {1, 7, "G1V 2M2 Quebec, QC, Canada"},
+      {1, 8, "+1-418-656-9254;ext=102"},
+      {1, 9, "+1-418-262-6501"},
+  });
   EXPECT_NE(o.notices.find("in.vcf:4: card 1: dropped N\n"), std::string::npos) << o.notices;
   EXPECT_NE(o.notices.find("in.vcf:12: card 1: dropped EMAIL\n"), std::string::npos) << o.notices;
 }
@@ -359,12 +372,14 @@ TEST_F(RectoolVcard, ARfc2426CardIntoCustomersWithTheSecondOfTwoValuesDropped) {
                                           "TITLE:Director\\, Research and Development\\; and a title too long\n"
                                           "END:vCard\n"));
   ASSERT_FALSE(o.failed()) << o.error;
-  EXPECT_EQ(slot(8, 1, 0), "Frank Dawson");
-  EXPECT_EQ(slot(8, 1, 3), "Lotus Development Corporation");
-  EXPECT_EQ(slot(8, 1, 4), "6544 Battleford Drive");
-  EXPECT_EQ(slot(8, 1, 5), "27613-3502 Raleigh, NC, U.S.A.");
-  EXPECT_EQ(slot(8, 1, 6), "+1-919-676-9515");
-  EXPECT_EQ(slot(8, 1, 7), "+1-919-676-9564");
+  expect_slots(8, {
+      {1, 0, "Frank Dawson"},
+      {1, 3, "Lotus Development Corporation"},
+      {1, 4, "6544 Battleford Drive"},
+      {1, 5, "27613-3502 Raleigh, NC, U.S.A."},
+      {1, 6, "+1-919-676-9515"},
+      {1, 7, "+1-919-676-9564"},
+  });
   EXPECT_EQ(o.notices,
             "in.vcf:9: card 1: dropped TEL: no field left for it on this card\n"
             "in.vcf:10: card 1: dropped TITLE\n");
@@ -387,8 +402,10 @@ TEST_F(RectoolVcard, LongValuesAreCutAndToldAndManyCardsAreRead) {
   EXPECT_EQ(slot(1, 10000, 0), "Card 9999");
   EXPECT_EQ(slot(1, 10001, 0), std::string(25, 'k'));
   EXPECT_EQ(slot(1, 10001, 3), std::string(40, 't'));
-  EXPECT_EQ(slot(1, 10001, 16), "word0 word1 word2 word3 word4 word5");
-  EXPECT_EQ(slot(1, 10001, 23), "word2 word3 word4 word5 word6 word7");
+  expect_slots(1, {
+      {10001, 16, "word0 word1 word2 word3 word4 word5"},
+      {10001, 23, "word2 word3 word4 word5 word6 word7"},
+  });
   // In line order, though the keyword is made from FN at the card's end.
   EXPECT_EQ(o.notices,
             "in.vcf:40003: card 10001: FN cut to 25 characters for the keyword; 5 left out\n"

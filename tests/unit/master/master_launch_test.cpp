@@ -23,29 +23,16 @@ namespace {
 // The real files, with chosen operations refused the way a read-only
 // directory or a failing disk refuses them (root ignores permissions, so a
 // chmod cannot stand in).
-struct RefusingFiles final : FileSystem {
+struct RefusingFiles final : test::ForwardingFiles {
   std::function<int(const std::string&, int)> refuse_open = [](const std::string&, int) { return 0; };
   int refuse_fsync = 0;
   int open(const std::string& path, int flags, mode_t mode) override {
     if (const int err = refuse_open(path, flags)) return errno = err, -1;
-    return posix_files().open(path, flags, mode);
+    return real_.open(path, flags, mode);
   }
-  ssize_t pread(int fd, void* b, size_t n, off_t at) override { return posix_files().pread(fd, b, n, at); }
-  ssize_t pwrite(int fd, const void* b, size_t n, off_t at) override { return posix_files().pwrite(fd, b, n, at); }
-  off_t size(int fd) override { return posix_files().size(fd); }
-  int fsync(int fd) override { return refuse_fsync ? (errno = refuse_fsync, -1) : posix_files().fsync(fd); }
-  int close(int fd) override { return posix_files().close(fd); }
-  int rename(const std::string& a, const std::string& b) override { return posix_files().rename(a, b); }
-  int unlink(const std::string& p) override { return posix_files().unlink(p); }
-  int ftruncate(int fd, off_t n) override { return posix_files().ftruncate(fd, n); }
-  int list(const std::string& d, std::vector<std::string>& names) override { return posix_files().list(d, names); }
+  int fsync(int fd) override { return refuse_fsync ? (errno = refuse_fsync, -1) : real_.fsync(fd); }
 };
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
-  return out;
-}
 
 // The names of the directory, but for the lock file, which stays once made.
 std::set<std::string> names_in(const std::filesystem::path& dir) {
@@ -71,7 +58,7 @@ TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
                                             {"5a", "recadd", "5\r\n"}}) {
     SCOPED_TRACE(test.keys);
     HeadlessConsole c;
-    c.write_file("qkbook.dat", records(2));
+    c.write_file("qkbook.dat", numbered_records(2, "Keyword"));
     c.type(test.keys);
     std::set<std::string> files_seen;  // as the program finds them
     c.handover.on_start = [&](const std::string&) { files_seen = names_in(c.dir()); };
@@ -89,8 +76,8 @@ TEST(MasterLaunch, WritesTheTemplateNumberThenStartsTheProgram) {
 
 TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
   HeadlessConsole c;
-  c.write_file("QKbook.dat", records(12) + std::string(500, 'z'));  // a trailing piece is no record
-  c.write_file("QKaddr.dat", records(5));
+  c.write_file("QKbook.dat", numbered_records(12, "Keyword") + std::string(500, 'z'));  // a trailing piece is no record
+  c.write_file("QKaddr.dat", numbered_records(5, "Keyword"));
   c.type("2a");
   run_master(c.console);
   EXPECT_EQ(c.handover.started, std::vector<std::string>{"recadd"});
@@ -105,7 +92,7 @@ TEST(MasterLaunch, AddCreatesAMissingCounterAtTheRecordCount) {
 
 TEST(MasterLaunch, AnExistingCounterIsNeverTouched) {
   HeadlessConsole c;
-  c.write_file("QKbook.dat", records(4));
+  c.write_file("QKbook.dat", numbered_records(4, "Keyword"));
   c.write_file("qkbook.IDX", "3\n");  // another spelling, another layout, behind the count
   c.type("2a");
   run_master(c.console);
@@ -240,7 +227,7 @@ TEST(MasterLaunch, AFailedWriteLeavesTheOldTemplateIndexAndNoScratchFile) {
 
 TEST(MasterLaunch, AnUnreadableRecordFileIsCountedAsUnknown) {
   HeadlessConsole c;
-  c.write_file("qkvend.dat", records(3));
+  c.write_file("qkvend.dat", numbered_records(3, "Keyword"));
   RefusingFiles files;
   files.refuse_open = [](const std::string& path, int) { return path == "qkvend.dat" ? EACCES : 0; };
   Console console{c.screen, c.keys, c.sound, c.printer, c.handover, files};
@@ -281,7 +268,7 @@ TEST(MasterLaunch, ACounterBeyondTheRecordsIsShownInsteadOfStartingRecadd) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.counter + " against " + std::to_string(k.records));
     HeadlessConsole c;
-    if (k.records > 0) c.write_file("qkvend.dat", records(k.records));
+    if (k.records > 0) c.write_file("qkvend.dat", numbered_records(k.records, "Keyword"));
     c.write_file("QKvend.idx", k.counter);
     c.type("7a");
     if (k.starts) {

@@ -15,11 +15,6 @@ using namespace rec::test;
 
 namespace {
 
-std::string records(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += record_bytes("Keyword " + std::to_string(i + 1));
-  return out;
-}
 
 // The template whose line carries the bar; 0 when none or several do.
 int bar_on(const HeadlessConsole& c) {
@@ -38,8 +33,8 @@ int bar_on(const HeadlessConsole& c) {
 
 TEST(MasterMenu, ShowsTheTemplatesWithTheirRecordCountsAndTheKeys) {
   HeadlessConsole c;
-  c.write_file("QKBOOK.DAT", records(3) + std::string(100, 'x'));  // any spelling; the piece is no record
-  c.write_file("qkhome.dat", records(12));
+  c.write_file("QKBOOK.DAT", numbered_records(3, "Keyword") + std::string(100, 'x'));  // any spelling; the piece is no record
+  c.write_file("qkhome.dat", numbered_records(12, "Keyword"));
   c.press_extended(scan::down);  // the screen is read after the redraw, before the script runs out
   EXPECT_THROW(run_master(c.console), InputEnded);
 
@@ -165,11 +160,11 @@ TEST(MasterMenu, TheCountsFollowWhatAnotherProgramWrites) {
     std::string books;  // the count shown
   };
   const Case cases[] = {
-      {"records appended", [](HeadlessConsole& c) { c.write_file("qkbook.dat", records(5)); }, "5 "},
-      {"one deleted", [](HeadlessConsole& c) { c.write_file("qkbook.dat", records(2)); }, "2 "},
+      {"records appended", [](HeadlessConsole& c) { c.write_file("qkbook.dat", numbered_records(5, "Keyword")); }, "5 "},
+      {"one deleted", [](HeadlessConsole& c) { c.write_file("qkbook.dat", numbered_records(2, "Keyword")); }, "2 "},
       {"the file replaced by a rename",
        [](HeadlessConsole& c) {
-         c.write_file("temp.dat", records(4));
+         c.write_file("temp.dat", numbered_records(4, "Keyword"));
          std::filesystem::rename(c.dir() / "temp.dat", c.dir() / "qkbook.dat");
        },
        "4 "},
@@ -178,7 +173,7 @@ TEST(MasterMenu, TheCountsFollowWhatAnotherProgramWrites) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     HeadlessConsole c;
-    c.write_file("qkbook.dat", records(3));
+    c.write_file("qkbook.dat", numbered_records(3, "Keyword"));
     c.pause();
     HookedKeys keys(c.keys);
     keys.hook = [&](const Key& k) {
