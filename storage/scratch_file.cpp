@@ -49,21 +49,31 @@ ScratchFile::ScratchFile(FileSystem& files, const std::string& target, const std
   }
   const mode_t mode = keep_mode ? (st.st_mode & 07777) : 0666;
 
+  // The name is held before the file is made: a signal in between would
+  // otherwise leave a file no registry knows.
   if (directory_ == "." && !scratch_name.empty()) {
     scratch_ = scratch_name;
     if (files_.unlink(scratch_) < 0 && errno != ENOENT) fail_errno(errno, "cannot remove the leftover " + scratch_);
+    held_ = hold_scratch_name(scratch_);
     fd_ = files_.open(scratch_, kFreshFlags, mode);
   } else {
     // Not our directory or not our name: one nobody uses, nothing removed.
     const std::string stem = directory_ + "/." + base_of(target_) + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
       scratch_ = stem + std::to_string(attempt) + ".new";
+      held_ = hold_scratch_name(scratch_);
       fd_ = files_.open(scratch_, kFreshFlags, mode);
       if (fd_ >= 0 || errno != EEXIST) break;
+      release_scratch_name(held_);
+      held_ = -1;
     }
   }
-  if (fd_ < 0) fail_errno(errno, "cannot create " + scratch_);
-  held_ = hold_scratch_name(scratch_);
+  if (fd_ < 0) {
+    const int err = errno;
+    release_scratch_name(held_);
+    held_ = -1;
+    fail_errno(err, "cannot create " + scratch_);
+  }
   // The creation mode passed through the umask; the replaced file's own
   // mode is what the user set.
   if (keep_mode && files_.change_mode(fd_, mode) < 0) {
