@@ -50,6 +50,8 @@ class Gather {
   // end of a file cut short is the file's failure, not the disk's.
   [[noreturn]] void failed_write(int err) {
     if (source_.shrank()) fail_shrank(source_.name());
+    // The kernel could not read a mapped page that is still there.
+    if (err == EFAULT) fail(code::device_error, "cannot read " + source_.name());
     if (err != 0) fail_errno(err, "cannot write " + out_.name());
     fail(code::disk_full, "cannot write all of " + out_.name());
   }

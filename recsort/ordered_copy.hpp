@@ -9,9 +9,9 @@
 // the disk is started every 8 MB behind the copy, so that the fsync of the
 // commit finds most of the file on its way already instead of all of it.
 //
-// The keys are read through RecordReader, never through the mapping, so a
-// file cut short meanwhile is a short read or a failed write (EFAULT),
-// reported as a failure before anything replaces the record file.
+// A file cut short meanwhile fails a write (EFAULT: the kernel finds the
+// mapped page gone), reported as the failure of a file that shrank before
+// anything replaces the record file.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

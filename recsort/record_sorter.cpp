@@ -34,15 +34,10 @@ bool entry_less(const Entry& a, const Entry& b) {
   return std::memcmp(a.key.data() + 8, b.key.data() + 8, a.key.size() - 8) < 0;
 }
 
-constexpr std::uint64_t kRecordBytes = kRecordSize;
-
-std::size_t at_least_one(std::size_t n) { return n == 0 ? 1 : n; }
-
 }  // namespace
 
-RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_name, SortBuffers buffers)
-    : files_(files), buffers_(buffers) {
-  buffers_.chunk_records = at_least_one(buffers_.chunk_records);
+RecordSorter::RecordSorter(FileSystem& files, const std::string& record_file_name, CopyPace pace)
+    : files_(files), pace_(pace) {
   record_name_ = resolve_name(files_, record_file_name);
   source_ = open_file(record_name_, O_RDWR | O_CREAT);
   try {
@@ -69,15 +64,14 @@ void RecordSorter::close_file(int& fd, const std::string& name) {
   if (files_.close(f) < 0) fail_errno(errno, "cannot close " + name);
 }
 
-std::vector<std::uint32_t> RecordSorter::sorted_order(const RecordReader& records) {
-  const auto count = static_cast<std::uint64_t>(records.count());
+std::vector<std::uint32_t> RecordSorter::sorted_order(const RecordMapping& records) {
+  const std::uint64_t count = records.count();
   std::vector<Entry> entries(count);
-  std::vector<unsigned char> chunk(std::min<std::uint64_t>(buffers_.chunk_records, count) * kRecordBytes);
-  for (std::uint64_t first = 0; first < count; first += buffers_.chunk_records) {
-    const std::uint64_t n = std::min<std::uint64_t>(buffers_.chunk_records, count - first);
-    records.read_records(chunk.data(), first, n);
-    for (std::uint64_t i = 0; i < n; ++i)
-      entries[first + i] = entry_of(chunk.data() + i * kRecordBytes, static_cast<std::uint32_t>(first + i));
+  {
+    std::vector<unsigned char> keywords(count * kKeywordWidth);
+    records.heads(keywords.data(), kKeywordWidth);
+    for (std::uint64_t i = 0; i < count; ++i)
+      entries[i] = entry_of(keywords.data() + i * kKeywordWidth, static_cast<std::uint32_t>(i));
   }
   std::stable_sort(entries.begin(), entries.end(), entry_less);
   std::vector<std::uint32_t> order(count);
@@ -93,9 +87,8 @@ void RecordSorter::sort() {
   if (static_cast<std::uint64_t>(records.count()) > UINT32_MAX)
     fail(code::out_of_memory, record_name_ + " holds too many records to sort");
 
-  const std::vector<std::uint32_t> order = sorted_order(records);
   RecordMapping mapping(records);
-  copy_in_order(files_, mapping, *scratch_, order, buffers_.pace);
+  copy_in_order(files_, mapping, *scratch_, sorted_order(mapping), pace_);
   mapping.release();
 
   scratch_->commit([&] { check_unchanged(before); });

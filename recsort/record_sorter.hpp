@@ -22,22 +22,13 @@ namespace rec {
 
 inline constexpr const char* kScratchFileName = kSortScratchName;
 
-// The memory the sort works through, in records.
-struct SortBuffers {
-  // One read of the record file while its keys are read: small, so that
-  // the copy out of the page cache stays in the processor's cache.
-  std::size_t chunk_records = 64;
-  // How the copy writes (ordered_copy.hpp).
-  CopyPace pace = {};
-};
-
 class RecordSorter {
  public:
   // Opens the record file (created empty when absent) and makes the scratch
   // file fresh (a leftover from an interrupted sort is removed first). Both
   // names are resolved without regard to case. The caller holds the data
   // directory's lock for the life of the sorter.
-  RecordSorter(FileSystem& files, const std::string& record_file_name, SortBuffers buffers = {});
+  RecordSorter(FileSystem& files, const std::string& record_file_name, CopyPace pace = {});
   ~RecordSorter();
   RecordSorter(const RecordSorter&) = delete;
   RecordSorter& operator=(const RecordSorter&) = delete;
@@ -53,15 +44,16 @@ class RecordSorter {
  private:
   int open_file(const std::string& name, int flags);
   void close_file(int& fd, const std::string& name);
-  // The record numbers (from 0) in sorted order.
-  std::vector<std::uint32_t> sorted_order(const RecordReader& records);
+  // The record numbers (from 0) in sorted order, their keys read through
+  // the mapping.
+  std::vector<std::uint32_t> sorted_order(const RecordMapping& records);
   // Fails unless the record file is still the one, of the size and the
   // last change, that it was when its keys were read.
   void check_unchanged(const struct stat& before);
 
   FileSystem& files_;
   std::string record_name_;
-  SortBuffers buffers_;
+  CopyPace pace_;
   int source_ = -1;
   std::optional<ScratchFile> scratch_;
 };

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
 
 #include "record/error.hpp"
 #include "storage/data_file.hpp"
@@ -80,6 +83,38 @@ bool RecordReader::shrank() const {
   return now >= 0 && now < size_;
 }
 
+namespace {
+
+sigjmp_buf* volatile g_guard = nullptr;
+
+void on_bus_error(int) {
+  if (g_guard) siglongjmp(*g_guard, 1);
+  std::signal(SIGBUS, SIG_DFL);
+  std::raise(SIGBUS);
+}
+
+// Copies the heads with SIGBUS caught; false where a page was gone. Nothing
+// between the jump's two ends has anything to destroy.
+bool copy_heads(const unsigned char* from, std::uint64_t count, unsigned char* to, size_t n) {
+  struct sigaction guard {}, before {};
+  guard.sa_handler = on_bus_error;
+  sigemptyset(&guard.sa_mask);
+  ::sigaction(SIGBUS, &guard, &before);
+  sigjmp_buf here;
+  bool whole = true;
+  if (sigsetjmp(here, 1) == 0) {
+    g_guard = &here;
+    for (std::uint64_t i = 0; i < count; ++i) std::memcpy(to + i * n, from + i * kRecordSize, n);
+  } else {
+    whole = false;
+  }
+  g_guard = nullptr;
+  ::sigaction(SIGBUS, &before, nullptr);
+  return whole;
+}
+
+}  // namespace
+
 RecordMapping::RecordMapping(const RecordReader& reader)
     : reader_(reader), files_(reader.files_), count_(static_cast<std::uint64_t>(reader.count())) {
   if (count_ == 0) return;
@@ -94,6 +129,16 @@ RecordMapping::RecordMapping(const RecordReader& reader)
 
 RecordMapping::~RecordMapping() {
   if (at_) files_.unmap(at_, bytes());
+}
+
+void RecordMapping::heads(unsigned char* to, size_t n) const {
+  if (count_ == 0) return;
+  const bool whole = copy_heads(at_, count_, to, n);
+  // A file cut within its last page reads as zeros there, no fault: the
+  // size tells.
+  if (reader_.shrank()) fail_shrank(reader_.name());
+  // A page that is there and could not be read.
+  if (!whole) fail(code::device_error, "cannot read " + reader_.name());
 }
 
 void RecordMapping::release() {

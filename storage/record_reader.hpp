@@ -78,11 +78,11 @@ class RecordReader {
   friend class RecordMapping;
 };
 
-// The reader's whole records as memory that only the kernel reads: the
-// addresses are handed to pwritev and never read in user space, so a file
-// cut short under the mapping makes the write fail (EFAULT) instead of
-// raising SIGBUS in the program. Its pages are the page cache of the file
-// itself, counted as the process's file pages, not as memory it allocated.
+// The reader's whole records as memory: the page cache of the file itself,
+// counted as the process's file pages, not as memory it allocated. A file
+// cut short under the mapping leaves pages that no longer exist: the kernel
+// reading them for pwritev fails the write (EFAULT), and the one read in
+// user space, heads(), is guarded, so that no SIGBUS can end the program.
 class RecordMapping {
  public:
   // Nothing is mapped for a reader without whole records.
@@ -96,6 +96,9 @@ class RecordMapping {
   std::uint64_t count() const { return count_; }
   // Where record n (from 0) is: an address to write from, not to read.
   const unsigned char* record(std::uint64_t n) const { return at_ + n * kRecordSize; }
+  // The first n bytes of every record, one after another, into to: without
+  // a copy of the rest, which is what makes the keys cheap to have.
+  void heads(unsigned char* to, size_t n) const;
   // Gives the mapping back, or throws.
   void release();
 

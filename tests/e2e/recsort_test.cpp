@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <csignal>
 #include <random>
 #include <string>
@@ -82,6 +85,21 @@ class ReadOnlyDirectory {
   int fd_ = -1;
   bool ok_ = false;
 };
+
+// How long the sort of the file takes here, run once undisturbed; 0 where it
+// did not end in the sorted file (a failure is added).
+std::chrono::microseconds undisturbed_sort(const std::string& before, const std::string& sorted) {
+  DataDir dir;
+  dir.write("template.idx", "7");
+  dir.write("qkvend.dat", before);
+  const auto start = std::chrono::steady_clock::now();
+  PtySession s(dir.path(), "recsort");
+  if (!dir.wait_for_master(30000) || dir.read("qkvend.dat") != sorted) {
+    ADD_FAILURE() << s.screen_dump();
+    return {};
+  }
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
 
 void expect_error_box(PtySession& s, const DataDir& dir) {
   ASSERT_TRUE(s.wait_for("We've got a problem")) << s.screen_dump();
@@ -157,18 +175,8 @@ TEST(Recsort, KilledAtAnyMomentLeavesTheOldRecordsOrTheSortedOnes) {
   const std::string before = ref::generate(20000, ref::Keys::random_bytes, 0, 2024);
   const std::string sorted = stable_sorted(before);
 
-  // One run undisturbed, to learn how long a sort takes here.
-  std::chrono::microseconds duration{};
-  {
-    DataDir dir;
-    dir.write("template.idx", "7");
-    dir.write("qkvend.dat", before);
-    const auto start = std::chrono::steady_clock::now();
-    PtySession s(dir.path(), "recsort");
-    ASSERT_TRUE(dir.wait_for_master(30000)) << s.screen_dump();
-    duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    ASSERT_TRUE(dir.read("qkvend.dat") == sorted);
-  }
+  const auto duration = undisturbed_sort(before, sorted);
+  ASSERT_GT(duration.count(), 0);
 
   std::mt19937 rng(20240);
   // Over the whole run and a little past it, so that kills land before, in
@@ -194,4 +202,75 @@ TEST(Recsort, KilledAtAnyMomentLeavesTheOldRecordsOrTheSortedOnes) {
   }
   std::printf("kills: %d left the old records (%d with a partial temp.dat), %d the sorted ones; a run takes %lld us\n",
               old_seen, partial_copies, sorted_seen, static_cast<long long>(duration.count()));
+}
+
+// Another program, ignoring the lock, cutting the record file short (within
+// its last page and across many), growing it or putting another file in its
+// place at a random moment of the real sort: the program shows the box and
+// keeps what the other program left, or sorts the file as it was when the
+// sort looked at it and hands over; it is never ended by a signal.
+TEST(Recsort, ARecordFileChangedAtAnyMomentByAnotherProgramNeverEndsItBySignal) {
+  const std::string before = ref::generate(20000, ref::Keys::random_bytes, 0, 77);
+  const std::string sorted = stable_sorted(before);
+  const std::string other = ref::generate(50, ref::Keys::random_bytes, 0, 78);
+  const std::string extra = other.substr(0, ref::kRecord);
+  struct Change {
+    const char* name;
+    std::function<void(const DataDir&)> make;
+    std::string leaves;        // the record file as the other program leaves it
+    std::string after_rename;  // the same change made to the sorted file
+  };
+  const auto append = [](const DataDir& dir, const std::string& bytes) {
+    const int fd = ::open((dir.path() / "qkvend.dat").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const size_t far_cut = 3001 * ref::kRecord + 10, near_cut = before.size() - 100;
+  const std::vector<Change> changes = {
+      {"cut across many pages", [&](const DataDir& d) { std::filesystem::resize_file(d.path() / "qkvend.dat", far_cut); },
+       before.substr(0, far_cut), sorted.substr(0, far_cut)},
+      {"cut within the last page", [&](const DataDir& d) { std::filesystem::resize_file(d.path() / "qkvend.dat", near_cut); },
+       before.substr(0, near_cut), sorted.substr(0, near_cut)},
+      {"grown", [&](const DataDir& d) { append(d, extra); }, before + extra, sorted + extra},
+      {"replaced",
+       [&](const DataDir& d) {
+         d.write("other.tmp", other);
+         std::filesystem::rename(d.path() / "other.tmp", d.path() / "qkvend.dat");
+       },
+       other, other},
+  };
+
+  const auto duration = undisturbed_sort(before, sorted);
+  ASSERT_GT(duration.count(), 0);
+  std::mt19937 rng(7701);
+  std::uniform_int_distribution<long long> delay(0, duration.count());
+  for (const Change& change : changes) {
+    int boxes = 0, sorts = 0;
+    for (int trial = 1, trials = rec::e2e::kill_trials(6); trial <= trials; ++trial) {
+      SCOPED_TRACE(std::string(change.name) + ", trial " + std::to_string(trial));
+      DataDir dir;
+      dir.write("template.idx", "7");
+      dir.write("qkvend.dat", before);
+      PtySession s(dir.path(), "recsort");
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+      change.make(dir);
+      const auto box = [&] { return s.text(18, 31, 21) == " We've got a problem "; };
+      ASSERT_TRUE(s.wait_until([&] { return box() || dir.master_starts() > 0 || !s.running(); }, 30000))
+          << s.screen_dump();
+      ASSERT_TRUE(s.running()) << "ended with status " << s.wait_exit();
+      const std::string now = dir.read("qkvend.dat");
+      if (box()) {
+        ++boxes;
+        EXPECT_TRUE(now == change.leaves) << now.size() << " bytes";
+        EXPECT_FALSE(dir.exists("temp.dat"));
+        s.send("x");
+        EXPECT_TRUE(dir.wait_for_master());
+      } else {
+        ++sorts;
+        EXPECT_TRUE(now == stable_sorted(change.leaves) || now == change.after_rename) << now.size() << " bytes";
+      }
+    }
+    std::printf("%s: %d boxes, %d sorts\n", change.name, boxes, sorts);
+  }
 }

@@ -261,7 +261,7 @@ std::set<std::string>& recsort_failed_kinds() {
   return kinds;
 }
 
-bool recsort_run(const Fault& fault, const SortBuffers& buffers) {
+bool recsort_run(const Fault& fault, const CopyPace& pace) {
   static const std::string before = unsorted_customers() + std::string(100, 'z');  // and a trailing piece
   static const std::string after = stably_sorted(before);
   HeadlessConsole h;
@@ -271,7 +271,7 @@ bool recsort_run(const Fault& fault, const SortBuffers& buffers) {
   h.type("x");
 
   fault.arm(h.files);
-  const Ending e = run_recsort(h.console, buffers);
+  const Ending e = run_recsort(h.console, pace);
   const bool reached = h.files.failed;
   const auto failed_call = h.files.failed_call;
   if (failed_call) recsort_failed_kinds().insert(file_call_name(*failed_call));
@@ -292,10 +292,10 @@ bool recsort_run(const Fault& fault, const SortBuffers& buffers) {
 // As it runs, and with writes of three records and writing back started
 // after every two, so that each kind of call comes more than once.
 TEST(IoFaultSweep, RecsortEveryCallOfTheSort) {
-  for (const SortBuffers& buffers : {SortBuffers{}, SortBuffers{4, {3, 2 * kRecordSize}}})
+  for (const CopyPace& pace : {CopyPace{}, CopyPace{3, 2 * kRecordSize}})
     for (const auto& style : kFaultStyles)
-      EXPECT_GT(sweep(style.err, style.partial, std::nullopt, [&](const Fault& f) { return recsort_run(f, buffers); }), 8);
-  for (const char* kind : {"pread", "pwritev", "map", "unmap", "start_writeback", "fsync", "rename"})
+      EXPECT_GT(sweep(style.err, style.partial, std::nullopt, [&](const Fault& f) { return recsort_run(f, pace); }), 8);
+  for (const char* kind : {"pwritev", "map", "unmap", "start_writeback", "fsync", "rename"})
     EXPECT_TRUE(recsort_failed_kinds().count(kind)) << kind << " was never made to fail";
 }
 

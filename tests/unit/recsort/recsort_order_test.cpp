@@ -99,21 +99,20 @@ TEST(RecsortOrder, SortedAndReversedFiles) {
   EXPECT_TRUE(sorted_by_program(reversed) == ref::pass_sort(reversed));
 }
 
-TEST(RecsortOrder, BufferSizesChangeNothing) {
+TEST(RecsortOrder, WriteSizesChangeNothing) {
   const std::string file = ref::generate(97, ref::Keys::few_letters, 300, 3);
   const std::string expected = ref::pass_sort(file);
-  // Keys read a record at a time, a few, all but one, all, and more; writes
-  // of one piece, a few and more than there are; writing back started after
-  // every record, between records and never.
-  const SortBuffers cases[] = {{1, {1, 945}},    {2, {5, 1}},       {7, {5, 2000}},      {64, {96, 945}},
-                               {96, {97, 1}},    {98, {98, 1 << 20}}, {3, {30, 3 * 945}}, {64, {1000, 1}}};
-  for (const SortBuffers& b : cases) {
+  // Writes of one piece, a few, all but one, all and more than there are,
+  // and cut at one record or at a few; writing back started after every
+  // record, between records and never.
+  const CopyPace cases[] = {{1, 945}, {5, 1}, {5, 2000}, {96, 945}, {97, 1}, {98, 1 << 20}, {30, 3 * 945}, {1000, 1}};
+  for (const CopyPace& b : cases) {
     test::HeadlessConsole h;
     h.write_file("qknone.dat", file);
     RecordSorter sorter(h.files, "qknone.dat", b);
     sorter.sort();
     EXPECT_TRUE(h.read_file("qknone.dat") == expected)
-        << "chunks of " << b.chunk_records << ", writes of " << b.pace.pieces_per_write << " pieces";
+        << "writes of " << b.pieces_per_write << " pieces, " << b.writeback_bytes << " bytes";
     EXPECT_FALSE(h.exists("temp.dat"));
   }
 }

@@ -196,7 +196,6 @@ TEST(RecsortProgram, FailuresShowTheBoxAndLeaveTheRecordFileWhole) {
       {"record file cannot be opened", "open", 2, EACCES, "             ERROR HAS OCCURED                ", false, false},
       {"temp.dat cannot be created", "open", 3, EROFS, "             ERROR HAS OCCURED                ", false, false},
       {"size of the record file", "status", 3, EINVAL, "            ILLEGAL FUNCTION CALL             ", true, false},
-      {"reading the keys", "pread", 3, EIO, "               DEVICE ERROR                   ", true, false},
       {"mapping the records", "map", 1, ENOMEM, "               OUT OF MEMORY                  ", true, false},
       {"file-size limit writing temp.dat", "pwritev", 1, EFBIG, "             ERROR HAS OCCURED                ", true, false},
       {"disk full writing temp.dat", "pwritev", 1, ENOSPC, "             ERROR HAS OCCURED                ", true, false},
@@ -229,7 +228,7 @@ TEST(RecsortProgram, AFailureAtAnyFileCallLeavesTheOldOrTheSortedRecords) {
   const std::string after = ref::pass_sort(before);
   // The whole program, and the sorter alone with small buffers, so that
   // every kind of call is hit many times.
-  const std::optional<SortBuffers> ways[] = {std::nullopt, SortBuffers{4, {3, 2 * 945}}};
+  const std::optional<CopyPace> ways[] = {std::nullopt, CopyPace{3, 2 * 945}};
   for (const auto& way : ways) {
     int reported = 0;
     for (int nth = 1;; ++nth) {
@@ -333,7 +332,7 @@ TEST(RecsortProgram, ARecordFileChangedDuringTheSortIsAFailureNeverACrash) {
           }
         } else {
           try {
-            RecordSorter sorter(h.files, "qknone.dat", SortBuffers{4, {3, 2 * 945}});
+            RecordSorter sorter(h.files, "qknone.dat", CopyPace{3, 2 * 945});
             sorter.sort();
           } catch (const Failure& f) {
             failed = true;

@@ -52,6 +52,11 @@ TEST(RecordReader, AFileThatShrankIsOneFailureWhicheverWayItIsRead) {
         ScratchFile scratch(h.files, "QKaddr.dat", "QKaddr.dat.new");
         r.copy(scratch, 0, r.size(), 0);
       },
+      [](const RecordReader& r, HeadlessConsole&) {
+        const RecordMapping mapping(r);
+        std::vector<unsigned char> keys(2 * 25);
+        mapping.heads(keys.data(), 25);
+      },
   };
   for (size_t way = 0; way < ways.size(); ++way) {
     SCOPED_TRACE(way);
