@@ -62,10 +62,10 @@ nothing written), check found a problem, import refused its input
 its template (an unknown placeholder, an empty file; nothing written); 2
 trouble: a failure (told on standard error, nothing changed) or a wrong
 command line; 3 another program was writing for longer than --wait or
---no-wait allowed (nothing changed); 4 sync settled a conflict (done, both
-versions kept); 5 done, but: the change was made, and a step after it
-failed (a sync, the counter file, the line telling it), told on standard
-error; a counter left above its records is set back by check --repair.)";
+--no-wait allowed (nothing changed); 4 done, but: the change was made,
+and a step after it failed (a sync, the counter file, the line telling it),
+told on standard error, or sync settled a conflict (both versions kept); a
+counter left above its records is set back by check --repair.)";
 
 // A wrong command line, as any other trouble; 1 is an answer about the data
 // (find's "nothing matched", check's "a problem found", import's "this input

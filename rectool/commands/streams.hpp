@@ -35,9 +35,10 @@ inline constexpr int kBusyStatus = 3;
 
 // The exit status of a change that was made although a step after it
 // failed (a sync, the counter, the line that tells it): never the status
-// that promises nothing changed, or the user makes the change again.
-// (4 is sync's: a conflict settled.)
-inline constexpr int kDoneButStatus = 5;
+// that promises nothing changed, or the user makes the change again. A
+// sync that settled a conflict ends with it too: done, and something to
+// look at.
+inline constexpr int kDoneButStatus = 4;
 
 // The exit status of a command that threw, as grep's: 1 for an input the
 // import refuses (an answer about the data), kBusyStatus for the lock

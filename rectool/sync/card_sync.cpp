@@ -15,6 +15,7 @@
 #include "storage/sync_state.hpp"
 #include "rectool/sync/vdir_cards.hpp"
 #include "storage/counter_file.hpp"
+#include "storage/done_but.hpp"
 #include "storage/file_names.hpp"
 #include "storage/record_deletion.hpp"
 #include "storage/record_identity.hpp"
@@ -367,15 +368,18 @@ int run_sync(FileSystem& files, std::optional<int> template_number, const std::s
       apply(files, t, vdir, record_file, p, changed);
     } catch (const Failure& f) {
       if (!changed) throw;
-      throw Failure(f.code(), std::string(f.what()) + "; the sync stopped part way: run it again to finish it, which "
-                                                      "loses and doubles nothing");
+      // Some cards or records are already changed: told as done-but, never
+      // as the failure that promises nothing changed.
+      throw DoneBut(f.code(), "the sync changed part of what it planned",
+                    std::string(f.what()) + "; it stopped part way: run it again to finish it, which loses and "
+                                            "doubles nothing");
     }
   }
   std::string summary = counted(p.added, "added") + ", " + counted(p.changed, "changed") + ", " +
                         counted(p.deleted, "deleted") + ", " + counted(p.conflicts, p.conflicts == 1 ? "conflict" : "conflicts");
   streams.out.write(p.report + (dry_run ? "dry run: " : "synced: ") + summary +
                     (dry_run ? "; nothing was changed\n" : "\n"));
-  return p.conflicts > 0 ? kConflictStatus : 0;
+  return p.conflicts > 0 ? kDoneButStatus : 0;
 }
 
 }  // namespace rec::tool

@@ -9,12 +9,9 @@
 
 namespace rec::tool {
 
-// The exit status of a sync that settled a conflict: done, but with both
-// versions kept, for the user to look at.
-inline constexpr int kConflictStatus = 4;
-
 // Under the data lock from the first read to the last write; with dry_run
-// only the report, nothing changed and no lock taken.
+// only the report, nothing changed and no lock taken. A settled conflict
+// is kDoneButStatus: done, both versions kept, for the user to look at.
 int run_sync(FileSystem& files, std::optional<int> template_number, const std::string& vdir, bool dry_run,
              Streams streams);
 

@@ -240,7 +240,7 @@ TEST_F(CardDavRoundTrip, PhoneAndCardFileKeepEachOthersEdits) {
   for (int i = 0; i < 5; ++i) five_down += keys::down;
   edit_in_recview("Bobby", 1, five_down + "555");
   r = rectool_sync();
-  EXPECT_EQ(r.status, 4) << show(r);
+  EXPECT_EQ(r.status, 4) << show(r);  // done, but: a conflict to look at
   EXPECT_NE(r.out.find("conflict: record 1 (Bobby)"), std::string::npos) << r.out;
   const auto kept = records_of(data.read("QKaddr.dat"));
   ASSERT_EQ(kept.size(), 2u);

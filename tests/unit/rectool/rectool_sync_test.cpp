@@ -148,7 +148,7 @@ TEST_F(RectoolSync, OneFieldChangedOnBothSidesKeepsBothVersionsOnce) {
   edit_card(":111", ":999");
   save(1, address("Ann", "123", "note"));
   const auto o = sync();
-  EXPECT_EQ(o.status, kConflictStatus) << o.error;
+  EXPECT_EQ(o.status, kDoneButStatus) << o.error;
   EXPECT_NE(o.out.find("conflict: record 1 (Ann)"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("kept as record 2 (Ann)"), std::string::npos) << o.out;
   EXPECT_EQ(records(), (std::vector<std::string>{address("Ann", "123", "note"), address("Ann", "999", "note")}));
@@ -229,7 +229,7 @@ TEST_F(RectoolSync, StoppedAtAnyCallASecondRunFinishesWithNothingLostOrDoubled) 
     h.write_file("QKaddr.dat", h.read_file("QKaddr.dat") + address("Gus", "777"));
   };
   prepare();
-  ASSERT_EQ(sync().status, kConflictStatus);
+  ASSERT_EQ(sync().status, kDoneButStatus);
   const auto expected = both_sides();
   int calls = 0;
   for (int n = 1;; ++n) {
