@@ -13,13 +13,13 @@ namespace {
 
 // An address card with its keyword, home telephone (field 5) and note
 // (field 16); "" is no record at all.
-std::optional<Record> card(const std::string& spec) {
-  if (spec.empty()) return std::nullopt;
+std::optional<Record> card(const std::string& fields) {
+  if (fields.empty()) return std::nullopt;
   Record r = Record::blank();
-  const size_t a = spec.find('/'), b = spec.rfind('/');
-  r.set_slot(0, spec.substr(0, a));
-  r.set_slot(5, spec.substr(a + 1, b - a - 1));
-  r.set_slot(16, spec.substr(b + 1));
+  const size_t a = fields.find('/'), b = fields.rfind('/');
+  r.set_slot(0, fields.substr(0, a));
+  r.set_slot(5, fields.substr(a + 1, b - a - 1));
+  r.set_slot(16, fields.substr(b + 1));
   return r;
 }
 
